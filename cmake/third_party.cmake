@@ -1,0 +1,19 @@
+# Libraries from the host's packages, gathered in one interface target.
+add_library(korvane_third_party INTERFACE)
+
+if(WIN32)
+    # The cross compiler does not search /usr/include; the header-only JSON library is copied
+    # into the build tree instead.
+    set(_json_dir ${CMAKE_BINARY_DIR}/third_party/include)
+    if(NOT EXISTS ${_json_dir}/nlohmann/json.hpp)
+        file(COPY /usr/include/nlohmann DESTINATION ${_json_dir})
+    endif()
+    target_include_directories(korvane_third_party SYSTEM INTERFACE ${_json_dir})
+    target_link_libraries(korvane_third_party INTERFACE advapi32 shell32 user32)
+else()
+    find_package(SQLite3 REQUIRED)
+    find_package(nlohmann_json 3.10 REQUIRED)
+    find_package(Threads REQUIRED)
+    target_link_libraries(korvane_third_party INTERFACE SQLite::SQLite3 nlohmann_json::nlohmann_json
+                                                        Threads::Threads)
+endif()

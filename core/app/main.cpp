@@ -1,0 +1,11 @@
+// No OS code: the process entry.
+#include <iostream>
+
+#include "core/app/cli.h"
+#include "platform/process_entry.h"
+
+int main(int argc, char** argv) {
+    korvane::platform::attach_parent_console();
+    const auto args = korvane::platform::command_line_arguments(argc, argv);
+    return korvane::app::run_command_line(args, {std::cin, std::cout, std::cerr});
+}

@@ -1,0 +1,16 @@
+// No OS code: what the entry point needs from the host before it reads its command line.
+#pragma once
+
+#include <string>
+#include <vector>
+
+namespace korvane::platform {
+
+// The command-line arguments as UTF-8, without the program name.
+std::vector<std::string> command_line_arguments(int argc, char** argv);
+
+// A GUI-subsystem program has no console of its own: connect standard output and error to the
+// console of the program that started it, if any, so that command-line use prints.
+void attach_parent_console();
+
+}  // namespace korvane::platform

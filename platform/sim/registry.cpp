@@ -1,0 +1,209 @@
+// Simulated host only: registry keys over the SQLite emulation, with Win32 error codes.
+#include "platform/registry.h"
+
+#include <optional>
+
+#include "platform/sim/registry_db.h"
+#include "platform/sim/sim_root.h"
+
+namespace korvane::platform::registry {
+
+using sim::Statement;
+using sim::Transaction;
+namespace err = win32_error;
+
+struct Key::Impl {
+    Hive hive;
+    std::int64_t id;
+    Access access;
+};
+
+namespace {
+
+bool can_read(Access access) { return access != Access::Write; }
+bool can_write(Access access) { return access != Access::Read; }
+
+// Only an elevated process may change HKEY_LOCAL_MACHINE.
+bool write_refused(Hive hive) {
+    return hive == Hive::LocalMachine && !sim::machine_facts().is_elevated();
+}
+
+// Splits "A\B\C" into its key names. A trailing "\" is allowed; a leading one or an empty name
+// in between is a bad path, as for RegOpenKeyExW.
+std::optional<std::vector<std::string_view>> split_subkey(std::string_view subkey) {
+    std::vector<std::string_view> parts;
+    if (subkey.empty()) return parts;
+    if (subkey.back() == '\\') subkey.remove_suffix(1);
+    std::size_t start = 0;
+    while (true) {
+        const std::size_t end = subkey.find('\\', start);
+        const std::string_view part = subkey.substr(start, end == std::string_view::npos ? end : end - start);
+        if (part.empty()) return std::nullopt;
+        parts.push_back(part);
+        if (end == std::string_view::npos) break;
+        start = end + 1;
+    }
+    return parts;
+}
+
+std::optional<std::int64_t> child_id(sqlite3* db, std::int64_t parent, std::string_view name) {
+    Statement find(db, "SELECT id FROM keys WHERE parent = ? AND fold = ?");
+    find.bind(1, parent).bind(2, sim::fold_name(name));
+    if (find.step() != SQLITE_ROW) return std::nullopt;
+    return find.column_int(0);
+}
+
+bool key_exists(sqlite3* db, std::int64_t id) {
+    Statement find(db, "SELECT 1 FROM keys WHERE id = ?");
+    find.bind(1, id);
+    return find.step() == SQLITE_ROW;
+}
+
+// Walks (and with `create`, builds) the path under the hive's root.
+OsResult<std::int64_t> resolve(sqlite3* db, Hive hive, std::string_view subkey, bool create) {
+    const auto parts = split_subkey(subkey);
+    if (!parts) return fail(os_error(err::kBadPathname));
+    std::int64_t id = sim::root_key_id(hive);
+    for (std::string_view part : *parts) {
+        if (auto child = child_id(db, id, part)) {
+            id = *child;
+            continue;
+        }
+        if (!create) return fail(os_error(err::kFileNotFound));
+        Statement insert(db, "INSERT INTO keys(parent, name, fold) VALUES(?, ?, ?)");
+        insert.bind(1, id).bind(2, part).bind(3, sim::fold_name(part));
+        if (insert.step() != SQLITE_DONE) return fail(os_error(err::kBadDatabase));
+        id = sqlite3_last_insert_rowid(db);
+    }
+    return id;
+}
+
+OsResult<sqlite3*> connection() {
+    sqlite3* db = sim::registry_connection();
+    if (db == nullptr) return fail(os_error(err::kBadDatabase));
+    return db;
+}
+
+}  // namespace
+
+Key::Key(std::unique_ptr<Impl> impl) : impl_(std::move(impl)) {}
+Key::Key(Key&&) noexcept = default;
+Key& Key::operator=(Key&&) noexcept = default;
+Key::~Key() = default;
+
+OsResult<Key> Key::open(Hive hive, std::string_view subkey, Access access) {
+    auto db = connection();
+    if (!db) return fail(db.error());
+    Transaction tx(*db, Transaction::Kind::Read);
+    if (!tx.started()) return fail(os_error(err::kBadDatabase));
+    auto id = resolve(*db, hive, subkey, false);
+    if (!id) return fail(id.error());
+    if (can_write(access) && write_refused(hive)) return fail(os_error(err::kAccessDenied));
+    return Key(std::make_unique<Impl>(Impl{hive, *id, access}));
+}
+
+OsResult<Key> Key::create(Hive hive, std::string_view subkey, Access access) {
+    if (write_refused(hive)) return fail(os_error(err::kAccessDenied));
+    auto db = connection();
+    if (!db) return fail(db.error());
+    Transaction tx(*db, Transaction::Kind::Write);
+    if (!tx.started()) return fail(os_error(err::kBadDatabase));
+    auto id = resolve(*db, hive, subkey, true);
+    if (!id) return fail(id.error());
+    if (!tx.commit()) return fail(os_error(err::kBadDatabase));
+    return Key(std::make_unique<Impl>(Impl{hive, *id, access}));
+}
+
+OsResult<void> Key::set_value(std::string_view name, std::uint32_t type,
+                              std::span<const std::uint8_t> data) {
+    if (!can_write(impl_->access)) return fail(os_error(err::kAccessDenied));
+    auto db = connection();
+    if (!db) return fail(db.error());
+    Transaction tx(*db, Transaction::Kind::Write);
+    if (!tx.started()) return fail(os_error(err::kBadDatabase));
+    if (!key_exists(*db, impl_->id)) return fail(os_error(err::kKeyDeleted));
+    // An overwrite keeps the value's place in the enumeration order, as Windows does.
+    Statement upsert(*db,
+                     "INSERT INTO vals(key, name, fold, type, data) VALUES(?, ?, ?, ?, ?) "
+                     "ON CONFLICT(key, fold) DO UPDATE SET type = excluded.type, data = excluded.data");
+    upsert.bind(1, impl_->id).bind(2, name).bind(3, sim::fold_name(name)).bind(4, type);
+    upsert.bind_blob(5, data);
+    if (upsert.step() != SQLITE_DONE || !tx.commit()) return fail(os_error(err::kBadDatabase));
+    return {};
+}
+
+OsResult<void> Key::delete_value(std::string_view name) {
+    if (!can_write(impl_->access)) return fail(os_error(err::kAccessDenied));
+    auto db = connection();
+    if (!db) return fail(db.error());
+    Transaction tx(*db, Transaction::Kind::Write);
+    if (!tx.started()) return fail(os_error(err::kBadDatabase));
+    if (!key_exists(*db, impl_->id)) return fail(os_error(err::kKeyDeleted));
+    Statement remove(*db, "DELETE FROM vals WHERE key = ? AND fold = ?");
+    remove.bind(1, impl_->id).bind(2, sim::fold_name(name));
+    if (remove.step() != SQLITE_DONE) return fail(os_error(err::kBadDatabase));
+    if (sqlite3_changes(*db) == 0) return fail(os_error(err::kFileNotFound));
+    if (!tx.commit()) return fail(os_error(err::kBadDatabase));
+    return {};
+}
+
+OsResult<Value> Key::query_value(std::string_view name) const {
+    if (!can_read(impl_->access)) return fail(os_error(err::kAccessDenied));
+    auto db = connection();
+    if (!db) return fail(db.error());
+    Transaction tx(*db, Transaction::Kind::Read);
+    if (!key_exists(*db, impl_->id)) return fail(os_error(err::kKeyDeleted));
+    Statement find(*db, "SELECT type, data FROM vals WHERE key = ? AND fold = ?");
+    find.bind(1, impl_->id).bind(2, sim::fold_name(name));
+    if (find.step() != SQLITE_ROW) return fail(os_error(err::kFileNotFound));
+    return Value{static_cast<std::uint32_t>(find.column_int(0)), find.column_blob(1)};
+}
+
+OsResult<std::vector<NamedValue>> Key::values() const {
+    if (!can_read(impl_->access)) return fail(os_error(err::kAccessDenied));
+    auto db = connection();
+    if (!db) return fail(db.error());
+    Transaction tx(*db, Transaction::Kind::Read);
+    if (!key_exists(*db, impl_->id)) return fail(os_error(err::kKeyDeleted));
+    Statement list(*db, "SELECT name, type, data FROM vals WHERE key = ? ORDER BY id");
+    list.bind(1, impl_->id);
+    std::vector<NamedValue> out;
+    while (list.step() == SQLITE_ROW) {
+        out.push_back({list.column_text(0),
+                       Value{static_cast<std::uint32_t>(list.column_int(1)), list.column_blob(2)}});
+    }
+    return out;
+}
+
+OsResult<std::vector<std::string>> Key::subkey_names() const {
+    if (!can_read(impl_->access)) return fail(os_error(err::kAccessDenied));
+    auto db = connection();
+    if (!db) return fail(db.error());
+    Transaction tx(*db, Transaction::Kind::Read);
+    if (!key_exists(*db, impl_->id)) return fail(os_error(err::kKeyDeleted));
+    // Windows lists subkeys in case-insensitive name order.
+    Statement list(*db, "SELECT name FROM keys WHERE parent = ? ORDER BY fold");
+    list.bind(1, impl_->id);
+    std::vector<std::string> out;
+    while (list.step() == SQLITE_ROW) out.push_back(list.column_text(0));
+    return out;
+}
+
+OsResult<void> delete_key_tree(Hive hive, std::string_view subkey) {
+    const auto parts = split_subkey(subkey);
+    if (!parts) return fail(os_error(err::kBadPathname));
+    if (parts->empty() || write_refused(hive)) return fail(os_error(err::kAccessDenied));
+    auto db = connection();
+    if (!db) return fail(db.error());
+    Transaction tx(*db, Transaction::Kind::Write);
+    if (!tx.started()) return fail(os_error(err::kBadDatabase));
+    auto id = resolve(*db, hive, subkey, false);
+    if (!id) return fail(id.error());
+    // Subkeys and values go with the key through the cascading references.
+    Statement remove(*db, "DELETE FROM keys WHERE id = ?");
+    remove.bind(1, *id);
+    if (remove.step() != SQLITE_DONE || !tx.commit()) return fail(os_error(err::kBadDatabase));
+    return {};
+}
+
+}  // namespace korvane::platform::registry

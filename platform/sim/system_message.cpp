@@ -1,0 +1,35 @@
+// Simulated host only: the English Win32 message texts for the codes this host produces.
+#include <cstdint>
+#include <string>
+
+#include "platform/os_error.h"
+
+namespace korvane::platform {
+
+std::string system_message_text(std::uint32_t code) {
+    switch (code) {
+        case 0: return "The operation completed successfully.";
+        case 1: return "Incorrect function.";
+        case 2: return "The system cannot find the file specified.";
+        case 3: return "The system cannot find the path specified.";
+        case 5: return "Access is denied.";
+        case 6: return "The handle is invalid.";
+        case 13: return "The data is invalid.";
+        case 18: return "There are no more files.";
+        case 32: return "The process cannot access the file because it is being used by another process.";
+        case 87: return "The parameter is incorrect.";
+        case 109: return "The pipe has been ended.";
+        case 112: return "There is not enough space on the disk.";
+        case 123: return "The filename, directory name, or volume label syntax is incorrect.";
+        case 161: return "The specified path is invalid.";
+        case 183: return "Cannot create a file when that file already exists.";
+        case 234: return "More data is available.";
+        case 258: return "The wait operation timed out.";
+        case 259: return "No more data is available.";
+        case 1009: return "The configuration registry database is corrupt.";
+        case 1018: return "Illegal operation attempted on a registry key that has been marked for deletion.";
+        default: return "Unknown error " + std::to_string(code) + ".";
+    }
+}
+
+}  // namespace korvane::platform

@@ -1,0 +1,31 @@
+// Windows only: UTF-16 command line and the parent's console.
+#include "platform/process_entry.h"
+
+#include <windows.h>
+#include <shellapi.h>
+
+#include <cstdio>
+
+#include "platform/win32/wide.h"
+
+namespace korvane::platform {
+
+std::vector<std::string> command_line_arguments(int, char**) {
+    int count = 0;
+    wchar_t** wide = CommandLineToArgvW(GetCommandLineW(), &count);
+    std::vector<std::string> args;
+    for (int i = 1; wide != nullptr && i < count; ++i) args.push_back(win32::narrow(wide[i]));
+    LocalFree(wide);
+    return args;
+}
+
+void attach_parent_console() {
+    // Output already redirected to a file or pipe stays where it is.
+    if (GetFileType(GetStdHandle(STD_OUTPUT_HANDLE)) != FILE_TYPE_UNKNOWN) return;
+    if (AttachConsole(ATTACH_PARENT_PROCESS)) {
+        std::freopen("CONOUT$", "w", stdout);
+        std::freopen("CONOUT$", "w", stderr);
+    }
+}
+
+}  // namespace korvane::platform

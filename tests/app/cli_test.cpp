@@ -1,0 +1,57 @@
+// The program as a process: exit codes and what it prints.
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+
+#include <array>
+#include <cstdio>
+#include <fstream>
+
+#include "core/app/build_check.h"
+#include "tests/support/registry_sandbox.h"
+
+namespace korvane::app {
+namespace {
+
+struct ProcessRun {
+    int code;
+    std::string out;
+    std::string err;
+};
+
+class CliTest : public testing::RegistrySandbox {
+protected:
+    ProcessRun korvane(const std::string& args) {
+        const auto err_file = sim_root() / "stderr.txt";
+        FILE* pipe = popen((std::string(KORVANE_EXE) + " " + args + " 2>'" + err_file.string() + "'").c_str(), "r");
+        std::string out;
+        std::array<char, 4096> buffer{};
+        while (std::size_t n = std::fread(buffer.data(), 1, buffer.size(), pipe)) out.append(buffer.data(), n);
+        const int code = WEXITSTATUS(pclose(pipe));
+        std::ifstream in(err_file);
+        return {code, out, std::string(std::istreambuf_iterator<char>(in), {})};
+    }
+};
+
+TEST_F(CliTest, OlderWindowsIsRefusedWithTheMessageBoxAndExitCodeOne) {
+    ASSERT_EQ(korvane("reg add \"HKLM\\SOFTWARE\\Microsoft\\Windows NT\\CurrentVersion\" /v CurrentBuildNumber "
+                      "/d 9600 /f").code, 0);
+    const ProcessRun refused = korvane("");
+    EXPECT_EQ(refused.code, 1);
+    EXPECT_EQ(refused.out, "") << "nothing starts on a refused system";
+    EXPECT_EQ(refused.err, std::string(kRefusalCaption) + "\n" + std::string(kRefusalText) + "\n");
+    EXPECT_EQ(refused.err.rfind("Korvane \xE2\x80\x94 Unsupported Operating System\n", 0), 0u);
+}
+
+TEST_F(CliTest, SupportedWindowsStartsAndVersionAndUsageAnswer) {
+    const ProcessRun started = korvane("");
+    EXPECT_EQ(started.code, 0);
+    EXPECT_EQ(started.err, "");
+    EXPECT_EQ(korvane("--version").out, "Korvane 0.1.79\n");
+    EXPECT_EQ(korvane("--help").code, 0);
+    const ProcessRun unknown = korvane("--bogus");
+    EXPECT_EQ(unknown.code, 2);
+    EXPECT_NE(unknown.err.find("Usage:"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace korvane::app

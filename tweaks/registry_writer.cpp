@@ -1,0 +1,48 @@
+// No OS code: set and delete a registry value named by a textual path.
+#include "tweaks/registry_writer.h"
+
+#include <array>
+
+#include "platform/registry.h"
+#include "tweaks/registry_path.h"
+#include "tweaks/registry_value_text.h"
+
+namespace korvane::tweaks {
+namespace {
+
+namespace reg = platform::registry;
+
+// The value or its key is not there: ERROR_FILE_NOT_FOUND, ERROR_PATH_NOT_FOUND,
+// ERROR_INVALID_DRIVE, ERROR_BAD_NETPATH, ERROR_BAD_NET_NAME.
+constexpr std::array<std::uint32_t, 5> kNotFoundCodes{2, 3, 15, 53, 67};
+
+}  // namespace
+
+Result<void, std::string> set_registry_value(std::string_view path, std::string_view name,
+                                             std::string_view value, std::string_view type) {
+    const auto target = parse_registry_path(path);
+    if (!target) return fail("Unknown hive in: " + std::string(path));
+    auto key = reg::Key::create(target->hive, target->subkey, reg::Access::All);
+    if (!key) return fail("Cannot open/create " + target->subkey + ": " + key.error().message);
+    auto data = convert_value_text(value, type);
+    if (!data) return fail(std::move(data).error());
+    if (auto set = key->set_value(name, data->type, data->bytes); !set) {
+        return fail("Set " + std::string(name) + ": " + set.error().message);
+    }
+    return {};
+}
+
+Result<void, std::string> delete_registry_value(std::string_view path, std::string_view name) {
+    const auto target = parse_registry_path(path);
+    if (!target) return fail("Unknown hive in: " + std::string(path));
+    auto key = reg::Key::open(target->hive, target->subkey, reg::Access::Write);
+    if (!key) return {};  // nothing to delete, whatever kept it from opening
+    auto removed = key->delete_value(name);
+    if (removed) return {};
+    for (std::uint32_t code : kNotFoundCodes) {
+        if (removed.error().code == code) return {};
+    }
+    return fail("Delete " + std::string(name) + ": " + removed.error().message);
+}
+
+}  // namespace korvane::tweaks

@@ -1,0 +1,20 @@
+// No OS code: the two registry operations every registry change of the core goes through.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+#include "platform/result.h"
+
+namespace korvane::tweaks {
+
+// Sets `name` under the key at `path` from its text, converted by `type` ("String",
+// "ExpandString", "DWord", "QWord", "Binary"). The key and its missing parents are created first,
+// so a bad type or value text leaves the key in place. The error is the final message text.
+Result<void, std::string> set_registry_value(std::string_view path, std::string_view name,
+                                             std::string_view value, std::string_view type);
+
+// Deletes `name` under the key at `path`. A key or value that is not there is success.
+Result<void, std::string> delete_registry_value(std::string_view path, std::string_view name);
+
+}  // namespace korvane::tweaks
