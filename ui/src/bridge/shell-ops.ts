@@ -1,0 +1,42 @@
+// Operations of the window shell, carried over the bridge like commands.
+// The core registers these names beside its command table; this is the one
+// place the page names them.
+import { invoke } from './client';
+import type { SignedCatalogue, UpdateInfo } from './types';
+
+export const SHELL_OPS = {
+  windowMinimize: 'window_minimize',
+  windowToggleMaximize: 'window_toggle_maximize',
+  windowClose: 'window_close',
+  /** Begins moving the window with the pointer that is down now. */
+  windowStartDrag: 'window_start_drag',
+  /** {url}: http:, https:, mailto: and tel: only. */
+  openUrl: 'open_url',
+  appRestart: 'app_restart',
+  /** null when the manifest offers nothing newer, else the update found. */
+  updateCheck: 'update_check',
+  /** Downloads, verifies and installs the update the last check found. */
+  updateInstall: 'update_install',
+  /** GET /api/tweaks (8 s) with its signature; rejects unless it verifies. */
+  fetchCatalogue: 'fetch_catalogue',
+  /** {catalogue, signature}: whether a cached copy still verifies. */
+  verifyCatalogue: 'verify_catalogue',
+  /** GET /api/games (6 s): the parsed JSON object. */
+  fetchGames: 'fetch_games',
+  /** GET /api/stats/tweaks (6 s): the parsed JSON object. */
+  fetchTweakStats: 'fetch_tweak_stats',
+} as const;
+
+export const windowMinimize = () => invoke<null>(SHELL_OPS.windowMinimize);
+export const windowToggleMaximize = () => invoke<null>(SHELL_OPS.windowToggleMaximize);
+export const windowClose = () => invoke<null>(SHELL_OPS.windowClose);
+export const windowStartDrag = () => invoke<null>(SHELL_OPS.windowStartDrag);
+export const openUrl = (url: string) => invoke<null>(SHELL_OPS.openUrl, { url });
+export const appRestart = () => invoke<null>(SHELL_OPS.appRestart);
+export const updateCheck = () => invoke<UpdateInfo | null>(SHELL_OPS.updateCheck);
+export const updateInstall = () => invoke<null>(SHELL_OPS.updateInstall);
+export const fetchCatalogue = () => invoke<SignedCatalogue>(SHELL_OPS.fetchCatalogue);
+export const verifyCatalogue = (signed: SignedCatalogue) =>
+  invoke<boolean>(SHELL_OPS.verifyCatalogue, { catalogue: signed.catalogue, signature: signed.signature });
+export const fetchGames = () => invoke<unknown>(SHELL_OPS.fetchGames);
+export const fetchTweakStats = () => invoke<unknown>(SHELL_OPS.fetchTweakStats);

@@ -1,0 +1,59 @@
+import { SCREENS, type ScreenEntry, type ScreenId } from '../../screens';
+import { APP_VERSION } from '../version';
+import { Logo } from './Logo';
+
+interface SidebarProps {
+  current: ScreenId;
+  appliedCount: number;
+  onSelect(id: ScreenId): void;
+}
+
+export function Sidebar({ current, appliedCount, onSelect }: SidebarProps) {
+  const item = (screen: ScreenEntry) => (
+    <SidebarItem
+      key={screen.id}
+      screen={screen}
+      active={screen.id === current}
+      badge={screen.id === 'recovery' ? appliedCount : 0}
+      onSelect={onSelect}
+    />
+  );
+  return (
+    <nav class="sidebar">
+      <div class="sidebar-brand">
+        <Logo size={34} />
+        <div>
+          <div class="sidebar-name">Korvane</div>
+          <div class="sidebar-version">v{APP_VERSION}</div>
+        </div>
+      </div>
+      {SCREENS.filter((screen) => screen.id !== 'settings').map(item)}
+      <div class="sidebar-gap" />
+      {SCREENS.filter((screen) => screen.id === 'settings').map(item)}
+    </nav>
+  );
+}
+
+interface SidebarItemProps {
+  screen: ScreenEntry;
+  active: boolean;
+  badge: number;
+  onSelect(id: ScreenId): void;
+}
+
+function SidebarItem({ screen, active, badge, onSelect }: SidebarItemProps) {
+  const Icon = screen.icon;
+  return (
+    <button
+      type="button"
+      class={`sidebar-item${active ? ' sidebar-item-active' : ''}`}
+      title={screen.title}
+      aria-current={active ? 'page' : undefined}
+      onClick={() => onSelect(screen.id)}
+    >
+      <Icon size={17} />
+      <span class="sidebar-label">{screen.label}</span>
+      {badge > 0 && <span class="sidebar-badge" data-testid={`badge-${screen.id}`}>{badge}</span>}
+    </button>
+  );
+}

@@ -1,0 +1,47 @@
+export interface LaunchFlags {
+  updateInstalling: boolean;
+  updateVersion: string;
+  updateChecked: boolean;
+  storeReady: boolean;
+  systemInfoDone: boolean;
+  laptopDone: boolean;
+  pingDone: boolean;
+}
+
+export interface OverlayText {
+  title: string;
+  detail: string;
+}
+
+/** The first row whose condition holds. */
+export function overlayText(flags: LaunchFlags): OverlayText {
+  if (flags.updateInstalling) {
+    const what = flags.updateVersion ? `v${flags.updateVersion}` : 'the latest update';
+    return { title: 'Updating Korvane', detail: `Installing ${what}. Korvane will restart automatically.` };
+  }
+  if (!flags.updateChecked) {
+    return { title: 'Checking for updates', detail: 'Making sure you have the newest fixes before the app opens.' };
+  }
+  if (!flags.storeReady) {
+    return { title: 'Scanning optimisations', detail: 'Checking applied tweaks and queue state.' };
+  }
+  if (!flags.systemInfoDone || !flags.laptopDone) {
+    return { title: 'Scanning your PC', detail: 'Reading CPU, GPU, memory, laptop, and compatibility details.' };
+  }
+  if (!flags.pingDone) {
+    return { title: 'Finalising launch', detail: 'Sending anonymous launch telemetry.' };
+  }
+  return { title: 'Opening Korvane', detail: 'Ready.' };
+}
+
+/** The overlay lifts once every launch task has ended and no update is installing. */
+export function overlayLifted(flags: LaunchFlags): boolean {
+  return (
+    !flags.updateInstalling &&
+    flags.updateChecked &&
+    flags.storeReady &&
+    flags.systemInfoDone &&
+    flags.laptopDone &&
+    flags.pingDone
+  );
+}

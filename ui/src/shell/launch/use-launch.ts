@@ -1,0 +1,66 @@
+import { useEffect, useRef, useState } from 'preact/hooks';
+import { sendTelemetryPing } from '../../bridge';
+import { appliedIds } from '../../tweaks/states';
+import type { TweakStore } from '../../tweaks/store';
+import { installInputSuppression } from '../input-suppression';
+import type { GameBoost } from '../state/use-game-boost';
+import type { Machine } from '../state/use-machine';
+import type { ServiceData } from '../state/use-service-data';
+import type { Updater } from '../state/use-updater';
+import type { LaunchFlags } from './overlay-text';
+
+export interface LaunchParts {
+  store: TweakStore;
+  updater: Updater;
+  machine: Machine;
+  service: ServiceData;
+  boost: GameBoost;
+}
+
+/**
+ * Starts the launch tasks at once, in order, and reports how far they got.
+ * Each task sets its finished flag on failure as on success, so a failing
+ * core request never keeps the overlay up.
+ */
+export function useLaunch(parts: LaunchParts, win: Window = window): LaunchFlags {
+  const latest = useRef(parts);
+  latest.current = parts;
+  const [pingDone, setPingDone] = useState(false);
+
+  useEffect(() => {
+    const { store, updater, machine, service, boost } = latest.current;
+    void store.loadLog();
+    void store.scan();
+    void updater.autoUpdate();
+    void machine.checkLaptop();
+    const stopSuppression = installInputSuppression(win);
+    void machine.loadSystemInfo();
+    service.load();
+    const stopBoost = boost.start();
+    return () => {
+      stopSuppression();
+      stopBoost();
+    };
+  }, [win]);
+
+  // The launch usage ping waits for the scan, so that it reports what is applied.
+  const pinged = useRef(false);
+  const { ready, states } = parts.store;
+  useEffect(() => {
+    if (!ready || pinged.current) return;
+    pinged.current = true;
+    sendTelemetryPing(appliedIds(states))
+      .catch(() => {})
+      .finally(() => setPingDone(true));
+  }, [ready, states]);
+
+  return {
+    updateInstalling: parts.updater.installing,
+    updateVersion: parts.updater.version,
+    updateChecked: parts.updater.checked,
+    storeReady: ready,
+    systemInfoDone: parts.machine.systemInfoDone,
+    laptopDone: parts.machine.laptopDone,
+    pingDone,
+  };
+}

@@ -1,0 +1,66 @@
+import { describe, expect, it } from 'vitest';
+import * as bridge from '../../src/bridge';
+import { installMockBridge } from '../support/mock-bridge';
+
+const def = { registry: [], apply_script: 'Write-Output 1' };
+
+// The argument keys are the contract with the core: a wrong key is refused there.
+describe('typed wrappers send the names and argument keys the core reads', () => {
+  it.each([
+    ['get_applied_tweaks', () => bridge.getAppliedTweaks(), {}],
+    ['get_stale_tweaks', () => bridge.getStaleTweaks([{ id: 'a', definition_version: 2 }]), { items: [{ id: 'a', definition_version: 2 }] }],
+    ['restore_deprecated_tweaks', () => bridge.restoreDeprecatedTweaks([{ id: 'a', def }]), { items: [{ id: 'a', def }] }],
+    ['apply_tweak', () => bridge.applyTweak('a', def), { tweakId: 'a', tweakDef: def }],
+    ['undo_tweak', () => bridge.undoTweak('a', def), { tweakId: 'a', tweakDef: def }],
+    ['apply_tweaks_batch', () => bridge.applyTweaksBatch([{ id: 'a', def }]), { items: [{ id: 'a', def }] }],
+    ['undo_tweaks_batch', () => bridge.undoTweaksBatch([{ id: 'a', def }]), { items: [{ id: 'a', def }] }],
+    ['get_system_info', () => bridge.getSystemInfo(), {}],
+    ['get_live_stats', () => bridge.getLiveStats(), {}],
+    ['is_elevated', () => bridge.isElevated(), {}],
+    ['is_laptop', () => bridge.isLaptop(), {}],
+    ['free_system_ram', () => bridge.freeSystemRam(), {}],
+    ['clear_temp_files', () => bridge.clearTempFiles(), {}],
+    ['restart_explorer', () => bridge.restartExplorer(), {}],
+    ['create_restore_point', () => bridge.createRestorePoint(), {}],
+    ['get_restore_points', () => bridge.getRestorePoints(), {}],
+    ['run_system_restore', () => bridge.runSystemRestore(12), { sequenceNumber: 12 }],
+    ['list_startup_programs', () => bridge.listStartupPrograms(), {}],
+    ['set_startup_enabled', () => bridge.setStartupEnabled('Steam', 'HKCU', false), { name: 'Steam', hive: 'HKCU', enabled: false }],
+    ['start_game_monitor', () => bridge.startGameMonitor(['game.exe']), { games: ['game.exe'] }],
+    ['stop_game_monitor', () => bridge.stopGameMonitor(), {}],
+    ['send_telemetry_ping', () => bridge.sendTelemetryPing(['a']), { appliedTweaks: ['a'] }],
+    ['get_machine_id', () => bridge.getMachineId(), {}],
+    ['load_log', () => bridge.loadLog(), {}],
+    ['save_log', () => bridge.saveLog(['[10:00:00] Complete']), { entries: ['[10:00:00] Complete'] }],
+    ['window_minimize', () => bridge.windowMinimize(), {}],
+    ['window_toggle_maximize', () => bridge.windowToggleMaximize(), {}],
+    ['window_close', () => bridge.windowClose(), {}],
+    ['window_start_drag', () => bridge.windowStartDrag(), {}],
+    ['open_url', () => bridge.openUrl('https://example.com/discord'), { url: 'https://example.com/discord' }],
+    ['app_restart', () => bridge.appRestart(), {}],
+    ['update_check', () => bridge.updateCheck(), {}],
+    ['update_install', () => bridge.updateInstall(), {}],
+    ['fetch_catalogue', () => bridge.fetchCatalogue(), {}],
+    ['verify_catalogue', () => bridge.verifyCatalogue({ catalogue: '{}', signature: 'sig' }), { catalogue: '{}', signature: 'sig' }],
+    ['fetch_games', () => bridge.fetchGames(), {}],
+    ['fetch_tweak_stats', () => bridge.fetchTweakStats(), {}],
+  ] as const)('%s', async (cmd, call, args) => {
+    const mock = installMockBridge({ [cmd]: () => null });
+    await call();
+    expect(mock.calls).toEqual([{ cmd, args }]);
+  });
+});
+
+describe('typed event subscriptions', () => {
+  it('listen to the events the core names', () => {
+    const mock = installMockBridge();
+    const seen: string[] = [];
+    bridge.onTweakProgress((p) => seen.push(`progress ${p.id} ${p.status}`));
+    bridge.onGameStarted((game) => seen.push(`started ${game.name}`));
+    bridge.onGameStopped(() => seen.push('stopped'));
+    mock.emit('tweak-progress', { id: 'a', index: 0, total: 1, status: 'done', error: null });
+    mock.emit('game-started', { name: 'game.exe', pid: 1 });
+    mock.emit('game-stopped', null);
+    expect(seen).toEqual(['progress a done', 'started game.exe', 'stopped']);
+  });
+});

@@ -1,0 +1,131 @@
+import { fireEvent, render, screen, waitFor } from '@testing-library/preact';
+import { describe, expect, it, vi } from 'vitest';
+import { overlayText, type LaunchFlags } from '../../src/shell/launch/overlay-text';
+import { App } from '../../src/shell/App';
+import type { Catalogue } from '../../src/catalogue/types';
+import { deferred, installMockBridge } from '../support/mock-bridge';
+
+const DONE: LaunchFlags = {
+  updateInstalling: false,
+  updateVersion: '',
+  updateChecked: true,
+  storeReady: true,
+  systemInfoDone: true,
+  laptopDone: true,
+  pingDone: true,
+};
+
+describe('launch overlay texts', () => {
+  it.each<[string, Partial<LaunchFlags>, string, string]>([
+    ['an install, over everything else', { updateInstalling: true, updateVersion: '0.2.0', updateChecked: false, storeReady: false }, 'Updating Korvane', 'Installing v0.2.0. Korvane will restart automatically.'],
+    ['an install of an unnamed version', { updateInstalling: true }, 'Updating Korvane', 'Installing the latest update. Korvane will restart automatically.'],
+    ['the update check before the scan', { updateChecked: false, storeReady: false, pingDone: false }, 'Checking for updates', 'Making sure you have the newest fixes before the app opens.'],
+    ['the scan before the system information', { storeReady: false, systemInfoDone: false }, 'Scanning optimisations', 'Checking applied tweaks and queue state.'],
+    ['the system information', { systemInfoDone: false, pingDone: false }, 'Scanning your PC', 'Reading CPU, GPU, memory, laptop, and compatibility details.'],
+    ['the laptop check', { laptopDone: false }, 'Scanning your PC', 'Reading CPU, GPU, memory, laptop, and compatibility details.'],
+    ['the ping', { pingDone: false }, 'Finalising launch', 'Sending anonymous launch telemetry.'],
+    ['nothing left', {}, 'Opening Korvane', 'Ready.'],
+  ])('waiting on %s', (_, flags, title, detail) => {
+    expect(overlayText({ ...DONE, ...flags })).toEqual({ title, detail });
+  });
+});
+
+const overlay = () => screen.getByTestId('launch-overlay');
+const overlayTitle = () => overlay().querySelector('h1')!.textContent;
+
+describe('launch sequence', () => {
+  it('starts the launch tasks in order and pings with the applied tweaks once the scan is done', async () => {
+    const catalogue = { a: entry('A'), b: entry('B') } as Catalogue;
+    const mock = installMockBridge({ get_applied_tweaks: () => ['b'] });
+    render(<App catalogue={catalogue} />);
+    await waitFor(() => expect(overlay().dataset.state).toBe('lifted'));
+    expect(mock.calls.map((c) => c.cmd)).toEqual([
+      'load_log',
+      'get_applied_tweaks',
+      'update_check',
+      'is_laptop',
+      'get_system_info',
+      'fetch_tweak_stats',
+      'fetch_games',
+      'stop_game_monitor',
+      'send_telemetry_ping',
+    ]);
+    expect(mock.callsOf('send_telemetry_ping')).toEqual([{ appliedTweaks: ['b'] }]);
+    // Input suppression is one of the launch tasks.
+    expect(fireEvent.contextMenu(document.body)).toBe(false);
+    expect(fireEvent.keyDown(document.body, { key: 'F12' })).toBe(false);
+  });
+
+  it('follows the flags and lifts only when all five are done, even when requests fail', async () => {
+    const systemInfo = deferred();
+    const ping = deferred();
+    installMockBridge({
+      get_system_info: () => systemInfo.promise,
+      is_laptop: () => {
+        throw 'laptop check failed';
+      },
+      send_telemetry_ping: () => ping.promise,
+    });
+    render(<App />);
+
+    await waitFor(() => expect(overlayTitle()).toBe('Scanning your PC'));
+    expect(overlay().dataset.state).toBe('shown');
+
+    systemInfo.reject('inventory failed');
+    await waitFor(() => expect(overlayTitle()).toBe('Finalising launch'));
+    expect(overlay().dataset.state).toBe('shown');
+
+    ping.reject('ping failed');
+    await waitFor(() => expect(overlay().dataset.state).toBe('lifted'));
+    expect(overlayTitle()).toBe('Opening Korvane');
+    expect(overlay().querySelector('p')!.textContent).toBe('Ready.');
+  });
+
+  it('stays up with the update texts while an update installs, then relaunches', async () => {
+    const install = deferred();
+    const mock = installMockBridge({
+      update_check: () => ({ version: '0.2.0' }),
+      update_install: () => install.promise,
+      app_restart: () => null,
+    });
+    render(<App />);
+    await waitFor(() => expect(overlayTitle()).toBe('Updating Korvane'));
+    expect(overlay().querySelector('p')!.textContent).toBe('Installing v0.2.0. Korvane will restart automatically.');
+
+    install.resolve(null);
+    await waitFor(() => expect(mock.callsOf('app_restart')).toHaveLength(1));
+    expect(overlay().dataset.state).toBe('shown');
+  });
+
+  it('lets the page open after a failed install and says so once', async () => {
+    const consoleError = vi.spyOn(console, 'error').mockImplementation(() => {});
+    installMockBridge({
+      update_check: () => ({ version: '0.2.0' }),
+      update_install: () => {
+        throw 'signature check failed';
+      },
+    });
+    render(<App />);
+    await waitFor(() => expect(overlay().dataset.state).toBe('lifted'));
+    expect(screen.getAllByRole('status').map((t) => t.textContent)).toEqual([
+      'Auto-update failed. You can update manually.',
+    ]);
+    expect(consoleError).toHaveBeenCalledWith('[updater] auto update failed:', 'signature check failed');
+  });
+
+  it('shows nothing when the check itself fails', async () => {
+    vi.spyOn(console, 'error').mockImplementation(() => {});
+    installMockBridge({
+      update_check: () => {
+        throw 'no connection';
+      },
+    });
+    render(<App />);
+    await waitFor(() => expect(overlay().dataset.state).toBe('lifted'));
+    expect(screen.queryAllByRole('status')).toEqual([]);
+  });
+});
+
+function entry(name: string) {
+  return { name, description: '', category: 'privacy', tags: [], impact: 'low', risk: 'safe', compatibility: 'all', requires_admin: false };
+}
