@@ -1,6 +1,8 @@
 // No OS code: registry path grammar.
 #include "tweaks/registry_path.h"
 
+#include "core/text/replace_all.h"
+
 #include <array>
 #include <utility>
 
@@ -8,18 +10,6 @@ namespace korvane::tweaks {
 namespace {
 
 using platform::registry::Hive;
-
-std::string replace_all(std::string_view text, std::string_view from, std::string_view to) {
-    std::string out;
-    out.reserve(text.size());
-    for (std::size_t at = 0;;) {
-        const std::size_t next = text.find(from, at);
-        out.append(text.substr(at, next - at));
-        if (next == std::string_view::npos) return out;
-        out.append(to);
-        at = next + from.size();
-    }
-}
 
 // Full upper-casing of the hive name. Besides ASCII, two letters upper-case into ASCII and so
 // can spell a hive name: dotless i (U+0131) becomes "I" and long s (U+017F) becomes "S".
@@ -54,7 +44,7 @@ constexpr std::array<std::pair<std::string_view, Hive>, 8> kHives{{
 }  // namespace
 
 std::optional<RegistryPath> parse_registry_path(std::string_view path) {
-    const std::string normal = replace_all(replace_all(path, ":\\", "\\"), ":/", "\\");
+    const std::string normal = text::replace_all(text::replace_all(path, ":\\", "\\"), ":/", "\\");
     const std::size_t slash = normal.find('\\');
     if (slash == std::string::npos) return std::nullopt;
     const std::string hive_name = upper_hive_name(std::string_view(normal).substr(0, slash));

@@ -1,0 +1,124 @@
+// No OS code: the one table of bridge commands, with their kinds and argument readers.
+#include <string>
+
+#include "core/activity_log/activity_log.h"
+#include "core/bridge/command.h"
+// Service commands: each service declares its prepare functions in its commands.h.
+// -- includes: inventory, live statistics, maintenance --
+// -- includes: restore points, startup programs --
+// -- includes: game monitor, usage ping --
+#include "tweaks/applied_state.h"
+#include "tweaks/batch.h"
+#include "tweaks/tweak_procedures.h"
+
+namespace korvane::bridge {
+namespace {
+
+using Prepared = Result<PreparedCommand, std::string>;
+
+// Declares `var` from argument `key`, or returns the "invalid args" refusal.
+#define KORVANE_READ_ARG(var, key, reader)                                   \
+    auto var##_read = read_arg(args, key, kName, reader);                    \
+    if (!var##_read) return fail(std::move(var##_read).error());             \
+    auto var = std::move(var##_read).value()
+
+Reply reject(std::string text) { return fail(std::move(text)); }
+
+// A direct command that throws is answered with the failure instead of taking the thread down.
+std::function<Reply(const std::string&)> direct_failure(std::string_view name) {
+    return [name](const std::string& reason) { return reject(std::string(name) + " failed: " + reason); };
+}
+
+Prepared get_applied_tweaks(const Json&, Context&) {
+    return PreparedCommand{[] { return Reply(Json(tweaks::applied_tweak_ids())); },
+                           direct_failure("get_applied_tweaks")};
+}
+
+Prepared get_stale_tweaks(const Json& args, Context&) {
+    constexpr std::string_view kName = "get_stale_tweaks";
+    KORVANE_READ_ARG(items, "items", tweaks::read_version_items);
+    return PreparedCommand{[items] { return Reply(Json(tweaks::stale_tweak_ids(items))); }, direct_failure(kName)};
+}
+
+Prepared restore_deprecated_tweaks(const Json& args, Context&) {
+    constexpr std::string_view kName = "restore_deprecated_tweaks";
+    KORVANE_READ_ARG(items, "items", tweaks::read_batch_items);
+    return PreparedCommand{
+        [items] { return Reply(tweaks::restore_deprecated_tweaks(items)); },
+        [](const std::string& reason) {
+            return Reply(Json::array({Json{{"id", "__migration__"},
+                                           {"error", "Deprecated restore worker failed: " + reason}}}));
+        }};
+}
+
+template <bool kApply>
+Prepared single_tweak(const Json& args, Context&) {
+    constexpr std::string_view kName = kApply ? "apply_tweak" : "undo_tweak";
+    KORVANE_READ_ARG(tweak_id, "tweakId", read_string);
+    KORVANE_READ_ARG(def, "tweakDef", tweaks::read_tweak_def);
+    return PreparedCommand{
+        [tweak_id, def]() -> Reply {
+            const auto done = kApply ? tweaks::apply_tweak(tweak_id, def, false) : tweaks::undo_tweak(tweak_id, def, false);
+            if (!done) return reject(done.error());
+            return Json(tweak_id + (kApply ? ": applied" : ": undone"));
+        },
+        [tweak_id](const std::string& reason) {
+            return reject("[" + tweak_id + (kApply ? "] apply worker failed: " : "] undo worker failed: ") + reason);
+        }};
+}
+
+template <tweaks::BatchMode kMode>
+Prepared tweaks_batch(const Json& args, Context& context) {
+    constexpr std::string_view kName = kMode == tweaks::BatchMode::Apply ? "apply_tweaks_batch" : "undo_tweaks_batch";
+    KORVANE_READ_ARG(items, "items", tweaks::read_batch_items);
+    EventSink* events = &context.events;
+    return PreparedCommand{[items, events] { return Reply(tweaks::run_batch(items, kMode, *events)); },
+                           [items](const std::string& reason) {
+                               return Reply(tweaks::batch_worker_failure(items, kMode, reason));
+                           }};
+}
+
+Prepared load_log(const Json&, Context&) {
+    return PreparedCommand{[] { return Reply(Json(activity_log::load_log())); }, direct_failure("load_log")};
+}
+
+Prepared save_log(const Json& args, Context&) {
+    constexpr std::string_view kName = "save_log";
+    KORVANE_READ_ARG(entries, "entries", read_string_list);
+    return PreparedCommand{[entries]() -> Reply {
+                               auto saved = activity_log::save_log(entries);
+                               if (!saved) return reject(saved.error());
+                               return Json(nullptr);
+                           },
+                           direct_failure(kName)};
+}
+
+#undef KORVANE_READ_ARG
+
+constexpr CommandSpec kCommands[] = {
+    {"get_applied_tweaks", CommandKind::Direct, get_applied_tweaks},
+    {"get_stale_tweaks", CommandKind::Direct, get_stale_tweaks},
+    {"restore_deprecated_tweaks", CommandKind::Task, restore_deprecated_tweaks},
+    {"apply_tweak", CommandKind::Task, single_tweak<true>},
+    {"undo_tweak", CommandKind::Task, single_tweak<false>},
+    {"apply_tweaks_batch", CommandKind::Task, tweaks_batch<tweaks::BatchMode::Apply>},
+    {"undo_tweaks_batch", CommandKind::Task, tweaks_batch<tweaks::BatchMode::Undo>},
+    // -- commands: inventory, live statistics, maintenance --
+    // -- commands: restore points, startup programs --
+    // -- commands: game monitor, usage ping --
+    {"load_log", CommandKind::Direct, load_log},
+    {"save_log", CommandKind::Direct, save_log},
+};
+
+}  // namespace
+
+std::span<const CommandSpec> command_table() { return kCommands; }
+
+const CommandSpec* find_command(std::span<const CommandSpec> table, std::string_view name) {
+    for (const CommandSpec& spec : table) {
+        if (spec.name == name) return &spec;
+    }
+    return nullptr;
+}
+
+}  // namespace korvane::bridge

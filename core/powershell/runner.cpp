@@ -1,0 +1,62 @@
+// No OS code: the main and unbounded forms of the PowerShell runner.
+#include "core/powershell/runner.h"
+
+#include <thread>
+#include <vector>
+
+#include "core/powershell/output_text.h"
+#include "core/powershell/powershell_command.h"
+#include "platform/process.h"
+
+namespace korvane::powershell {
+namespace {
+
+constexpr auto kPollInterval = std::chrono::milliseconds(100);
+
+std::string bracketed(std::string_view label) { return "[" + std::string(label) + "]"; }
+
+}  // namespace
+
+Result<std::string, std::string> run_script(std::string_view script, std::string_view label,
+                                            std::uint64_t timeout_secs) {
+    auto child = platform::ChildProcess::start(kProgram, arguments_with_policy(script));
+    if (!child) return fail("Failed to launch PowerShell: " + child.error().message);
+    const auto started = std::chrono::steady_clock::now();
+
+    for (;;) {
+        const auto exited = child->try_wait();
+        if (!exited) {
+            return fail(bracketed(label) + " failed while waiting for PowerShell: " + exited.error().message);
+        }
+        if (const std::optional<std::int32_t> exit_code = *exited) {
+            auto output = child->take_output();
+            if (!output) return fail("Failed to collect PowerShell output: " + output.error().message);
+            if (*exit_code != 0) {
+                return fail(bracketed(label) + " exit " + std::to_string(*exit_code) + ": " +
+                            decode_lossy(output->stderr_bytes));
+            }
+            return decode_lossy(output->stdout_bytes);
+        }
+        const auto elapsed = std::chrono::duration_cast<std::chrono::seconds>(
+            std::chrono::steady_clock::now() - started);
+        if (static_cast<std::uint64_t>(elapsed.count()) >= timeout_secs) {
+            // Ending it is all that matters here; a failure to end or to wait changes no answer.
+            (void)child->terminate();
+            (void)child->wait();
+            return fail(bracketed(label) + " timed out after " + std::to_string(timeout_secs) + " seconds");
+        }
+        std::this_thread::sleep_for(kPollInterval);
+    }
+}
+
+Result<RawOutcome, std::string> run_script_unbounded(std::string_view script) {
+    auto child = platform::ChildProcess::start(kProgram, arguments_with_policy(script));
+    if (!child) return fail(child.error().message);
+    const auto exit_code = child->wait();
+    if (!exit_code) return fail(exit_code.error().message);
+    auto output = child->take_output();
+    if (!output) return fail(output.error().message);
+    return RawOutcome{*exit_code, std::move(output->stdout_bytes), std::move(output->stderr_bytes)};
+}
+
+}  // namespace korvane::powershell

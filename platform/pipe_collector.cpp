@@ -1,0 +1,70 @@
+// No OS code: the reader thread behind PipeCollector.
+#include "platform/pipe_collector.h"
+
+#include <array>
+#include <condition_variable>
+#include <mutex>
+#include <optional>
+
+namespace korvane::platform {
+
+// Shared with the reader thread, which may outlive its collector.
+struct PipeCollector::State {
+    ReadChunk read;
+    std::mutex mutex;
+    std::condition_variable finished_changed;
+    std::string bytes;
+    std::optional<OsError> error;
+    bool finished = false;
+
+    void drain();
+};
+
+PipeCollector::PipeCollector(ReadChunk read) : state_(std::make_shared<State>()) {
+    state_->read = std::move(read);
+    reader_ = std::thread([state = state_] { state->drain(); });
+}
+
+PipeCollector::~PipeCollector() {
+    if (!reader_.joinable()) return;
+    bool finished = false;
+    {
+        std::lock_guard lock(state_->mutex);
+        finished = state_->finished;
+    }
+    if (finished) {
+        reader_.join();
+    } else {
+        reader_.detach();
+    }
+}
+
+OsResult<std::string> PipeCollector::take() {
+    std::unique_lock lock(state_->mutex);
+    state_->finished_changed.wait(lock, [&] { return state_->finished; });
+    if (state_->error) return fail(*state_->error);
+    return std::move(state_->bytes);
+}
+
+void PipeCollector::State::drain() {
+    std::array<char, 64 * 1024> buffer;
+    std::optional<OsError> failure;
+    for (;;) {
+        auto count = read(buffer);
+        if (!count) {
+            failure = count.error();
+            break;
+        }
+        if (*count == 0) break;
+        std::lock_guard lock(mutex);
+        bytes.append(buffer.data(), *count);
+    }
+    // Close the read end before reporting, so that nothing of the pipe outlives the result.
+    read = nullptr;
+    std::lock_guard lock(mutex);
+    error = std::move(failure);
+    finished = true;
+    finished_changed.notify_all();
+}
+
+}  // namespace korvane::platform

@@ -1,0 +1,39 @@
+// No OS code: drains one pipe on a thread of its own, so that a child writing any amount of
+// output never stalls on a full pipe while its parent waits for it to exit.
+#pragma once
+
+#include <cstddef>
+#include <functional>
+#include <memory>
+#include <span>
+#include <string>
+#include <thread>
+
+#include "platform/os_error.h"
+
+namespace korvane::platform {
+
+class PipeCollector {
+public:
+    // Reads into the buffer; answers the byte count, 0 at the end of the pipe.
+    // The function owns the pipe's read end and closes it when destroyed.
+    using ReadChunk = std::function<OsResult<std::size_t>(std::span<char>)>;
+
+    explicit PipeCollector(ReadChunk read);
+    PipeCollector(const PipeCollector&) = delete;
+    PipeCollector& operator=(const PipeCollector&) = delete;
+    // Joins the reader when it is done; otherwise leaves it to finish on its own, since a
+    // process the child started may hold the pipe open long after the child itself ended.
+    ~PipeCollector();
+
+    // Everything the pipe delivered, once its write ends are all closed; blocks until then.
+    // Answers the read error instead if reading failed. Call once.
+    OsResult<std::string> take();
+
+private:
+    struct State;
+    std::shared_ptr<State> state_;
+    std::thread reader_;
+};
+
+}  // namespace korvane::platform

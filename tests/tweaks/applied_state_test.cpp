@@ -1,0 +1,79 @@
+#include "tweaks/applied_state.h"
+
+#include <gtest/gtest.h>
+
+#include "platform/registry.h"
+#include "platform/utf16.h"
+#include "tests/support/tweak_engine_fixture.h"
+#include "tweaks/tweak_procedures.h"
+
+namespace korvane::tweaks {
+namespace {
+
+namespace reg = platform::registry;
+using testing::TweakEngineTest;
+
+void put(const char* subkey, const std::string& name, std::uint32_t type, std::vector<std::uint8_t> data) {
+    auto key = reg::Key::create(reg::Hive::CurrentUser, subkey, reg::Access::All);
+    ASSERT_TRUE(key.ok());
+    ASSERT_TRUE(key->set_value(name, type, data).ok());
+}
+
+TEST_F(TweakEngineTest, StaleCheckComparesStoredVersions) {
+    const std::string v2 = id("v2"), unversioned = id("unversioned"), never = id("never"), text = id("text"),
+                      big = id("big-endian");
+    TweakDef def;
+    def.definition_version = 2;
+    ASSERT_TRUE(apply_tweak(v2, def, false).ok());
+    def.definition_version = 0;
+    ASSERT_TRUE(apply_tweak(unversioned, def, false).ok());
+    put("Software\\Korvane\\AppliedVersion", text, reg::type::kSz, platform::reg_sz_bytes("2"));
+    put("Software\\Korvane\\AppliedVersion", big, 5, {0, 0, 0, 2});
+
+    const std::vector<VersionItem> items = {{v2, 1}, {v2, 2}, {v2, 3},   {unversioned, 1}, {never, 1},
+                                            {never, 0}, {text, 1}, {big, 2}, {big, 3},         {v2, 3}};
+    EXPECT_EQ(stale_tweak_ids(items), (std::vector<std::string>{v2, unversioned, never, text, big, v2}));
+}
+
+TEST_F(TweakEngineTest, AnyValueUnderAppliedCountsAndDeprecatedRestoreUndoesIt) {
+    const std::string by_hand = id("by-hand"), not_applied = id("not-applied");
+    put("Software\\Korvane\\Applied", by_hand, reg::type::kSz, platform::reg_sz_bytes("yes"));
+    const auto ids = applied_tweak_ids();
+    ASSERT_NE(std::find(ids.begin(), ids.end(), by_hand), ids.end());
+
+    TweakDef def;
+    def.needs_explorer_restart = true;
+    def.undo_script = std::string(kShortExplorerRestart);
+    const Json records = restore_deprecated_tweaks({{not_applied, def}, {by_hand, def}});
+    EXPECT_EQ(records, Json::parse(R"([{"id": ")" + by_hand + R"(", "error": null}])"));
+    EXPECT_EQ(powershell_.scripts(), std::vector<std::string>{std::string(kExplorerRestartDeferred)})
+        << "the undo runs with its Explorer restart deferred";
+    const auto after = applied_tweak_ids();
+    EXPECT_EQ(std::find(after.begin(), after.end(), by_hand), after.end());
+}
+
+TEST_F(TweakEngineTest, DeprecatedRestoreOfNothingAppliedTouchesNothing) {
+    TweakDef def;
+    def.registry = {entry("untouched", "1", "DWord", "2")};
+    def.undo_script = "fake:exit=0";
+    EXPECT_EQ(restore_deprecated_tweaks({{id("a"), def}, {id("b"), def}}), Json::array());
+    EXPECT_TRUE(powershell_.runs().empty());
+    EXPECT_FALSE(dword(base(), "untouched").has_value());
+}
+
+TEST_F(TweakEngineTest, DeprecatedRestoreReportsEachFailure) {
+    const std::string ok = id("ok"), broken = id("broken");
+    TweakDef good;
+    TweakDef bad;
+    bad.undo_script = "fake:exit=4";
+    ASSERT_TRUE(apply_tweak(ok, good, false).ok());
+    ASSERT_TRUE(apply_tweak(broken, bad, false).ok());
+    const Json records = restore_deprecated_tweaks({{broken, bad}, {ok, good}});
+    ASSERT_EQ(records.size(), 2u);
+    EXPECT_EQ(records[0]["id"], broken);
+    EXPECT_EQ(records[0]["error"], "[" + broken + "] exit 4: ");
+    EXPECT_EQ(records[1], Json::parse(R"({"id": ")" + ok + R"(", "error": null})"));
+}
+
+}  // namespace
+}  // namespace korvane::tweaks

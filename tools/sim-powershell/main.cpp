@@ -1,0 +1,58 @@
+// Simulated host only: `powershell`, the stand-in for Windows PowerShell beside `korvane`. It takes
+// the runner's command line, answers the core's fixed scripts from the simulated machine and
+// Linux, and records every other script (the tweak scripts) in the sim root's journal.log.
+#include <chrono>
+#include <ctime>
+#include <fstream>
+#include <iostream>
+#include <string>
+#include <vector>
+
+#include "platform/sim/sim_root.h"
+#include "tools/sim-powershell/handler.h"
+
+namespace korvane::sim_powershell {
+namespace {
+
+std::vector<Handler> all_handlers() {
+    std::vector<Handler> handlers;
+    add_explorer_handlers(handlers);
+    return handlers;
+}
+
+// "<UTC time>\t<script with line breaks as \n>" per run.
+void journal(std::string_view script) {
+    const std::time_t now = std::chrono::system_clock::to_time_t(std::chrono::system_clock::now());
+    char stamp[32];
+    std::strftime(stamp, sizeof stamp, "%Y-%m-%dT%H:%M:%SZ", std::gmtime(&now));
+    std::string flat;
+    for (char c : script) {
+        if (c == '\\') {
+            flat += "\\\\";
+        } else if (c == '\n') {
+            flat += "\\n";
+        } else if (c == '\r') {
+            flat += "\\r";
+        } else {
+            flat += c;
+        }
+    }
+    std::ofstream(platform::sim::sim_root() / "journal.log", std::ios::app) << stamp << '\t' << flat << '\n';
+}
+
+}  // namespace
+}  // namespace korvane::sim_powershell
+
+int main(int argc, char** argv) {
+    using namespace korvane::sim_powershell;
+    // The script is the argument after -Command; anything else on the line is PowerShell's own.
+    std::string_view script;
+    for (int i = 1; i + 1 < argc; ++i) {
+        if (std::string_view(argv[i]) == "-Command") script = argv[i + 1];
+    }
+    for (const Handler& handler : all_handlers()) {
+        if (handler.matches(script)) return handler.run(script, std::cout, std::cerr);
+    }
+    journal(script);
+    return 0;
+}

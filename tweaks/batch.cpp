@@ -1,0 +1,71 @@
+// No OS code: batch runs.
+#include "tweaks/batch.h"
+
+#include <algorithm>
+
+#include "core/powershell/runner.h"
+#include "tweaks/tweak_procedures.h"
+
+namespace korvane::tweaks {
+namespace {
+
+constexpr std::uint64_t kExplorerRestartTimeoutSecs = 180;
+
+Json progress(std::string_view id, std::size_t index, std::size_t total, std::string_view status,
+              const std::optional<std::string>& error) {
+    return Json{{"id", id}, {"index", index}, {"total", total}, {"status", status},
+                {"error", error ? Json(*error) : Json(nullptr)}};
+}
+
+// A progress event that cannot be delivered must not disturb the batch.
+void send_progress(bridge::EventSink& events, const Json& payload) {
+    try {
+        events.emit("tweak-progress", payload);
+    } catch (...) {
+    }
+}
+
+Json outcome(std::string_view id, const std::optional<std::string>& error) {
+    return Json::array({id, error ? Json(*error) : Json(nullptr)});
+}
+
+}  // namespace
+
+Json run_batch(const std::vector<BatchItem>& items, BatchMode mode, bridge::EventSink& events) {
+    const std::size_t total = items.size();
+    const bool defer = total >= 2;
+    const bool restart_wanted =
+        defer && std::any_of(items.begin(), items.end(), [](const BatchItem& item) { return item.def.needs_explorer_restart; });
+    const std::string_view start_status = mode == BatchMode::Apply ? "applying" : "undoing";
+
+    Json answer = Json::array();
+    bool any_succeeded = false;
+    for (std::size_t index = 0; index < total; ++index) {
+        const BatchItem& item = items[index];
+        send_progress(events, progress(item.id, index, total, start_status, std::nullopt));
+        const auto result = mode == BatchMode::Apply ? apply_tweak(item.id, item.def, defer)
+                                                     : undo_tweak(item.id, item.def, defer);
+        const std::optional<std::string> error = result ? std::nullopt : std::optional(result.error());
+        any_succeeded = any_succeeded || result.ok();
+        send_progress(events, progress(item.id, index, total, error ? "error" : "done", error));
+        answer.push_back(outcome(item.id, error));
+    }
+
+    if (restart_wanted && any_succeeded) {
+        send_progress(events, progress(kExplorerRestartId, total, total + 1, start_status, std::nullopt));
+        const auto restarted = powershell::run_script(kShortExplorerRestart, "explorer", kExplorerRestartTimeoutSecs);
+        const std::optional<std::string> error = restarted ? std::nullopt : std::optional(restarted.error());
+        send_progress(events, progress(kExplorerRestartId, total, total + 1, error ? "error" : "done", error));
+        if (error) answer.push_back(outcome(kExplorerRestartId, error));
+    }
+    return answer;
+}
+
+Json batch_worker_failure(const std::vector<BatchItem>& items, BatchMode mode, const std::string& reason) {
+    const std::string text = (mode == BatchMode::Apply ? "Apply worker failed: " : "Undo worker failed: ") + reason;
+    Json answer = Json::array();
+    for (const BatchItem& item : items) answer.push_back(outcome(item.id, text));
+    return answer;
+}
+
+}  // namespace korvane::tweaks
