@@ -1,15 +1,20 @@
 // No OS code: what start-up builds after the Windows build check and before the window: the
-// shared LiveState and the command dispatcher wired to the transport's event sink.
+// shared LiveState with its two load samplers, and the command dispatcher wired to the
+// transport's event sink.
 #pragma once
 
 #include "core/app/live_state.h"
 #include "core/bridge/dispatcher.h"
+#include "services/game_monitor/game_monitor.h"
+#include "services/live_stats/load_sampler.h"
 
 namespace korvane::app {
 
 class CoreServices {
 public:
-    explicit CoreServices(bridge::EventSink& events) : dispatcher_(bridge::Context{events, state_}) {}
+    explicit CoreServices(bridge::EventSink& events) : samplers_(state_), dispatcher_(bridge::Context{events, state_}) {}
+    // The game monitor sends events to the transport's sink: it must be gone before the sink is.
+    ~CoreServices() { services::game_monitor::stop_monitor_and_wait(); }
     CoreServices(const CoreServices&) = delete;
     CoreServices& operator=(const CoreServices&) = delete;
 
@@ -18,6 +23,7 @@ public:
 
 private:
     LiveState state_;
+    live_stats::LoadSamplers samplers_;
     bridge::Dispatcher dispatcher_;
 };
 

@@ -4,6 +4,8 @@
 #include <memory>
 #include <mutex>
 
+#include "platform/system_reader.h"
+
 namespace korvane::app {
 
 // The latest load of one processor kind in percent (0..100). Written only by its sampler thread,
@@ -13,10 +15,17 @@ struct LoadCell {
     float percent = 0.0f;
 };
 
+// The reader whose memory figures and process list the live statistics refresh on each call.
+struct ReaderCell {
+    std::mutex mutex;
+    platform::SystemReader reader;
+};
+
 // Locks are always taken in the order: system reader, CPU cell, GPU cell.
 struct LiveState {
     std::shared_ptr<LoadCell> cpu = std::make_shared<LoadCell>();
     std::shared_ptr<LoadCell> gpu = std::make_shared<LoadCell>();
+    ReaderCell system;
 };
 
 }  // namespace korvane::app

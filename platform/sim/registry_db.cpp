@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <memory>
+#include <optional>
 
 #include "platform/sim/sim_root.h"
 #include "platform/utf16.h"
@@ -72,6 +73,23 @@ bool seed(sqlite3* db) {
         insert.bind(1, parent).bind(2, part).bind(3, fold_name(part));
         if (insert.step() != SQLITE_DONE) return false;
         parent = sqlite3_last_insert_rowid(db);
+    }
+    // HKLM\SOFTWARE\Policies\Microsoft\Windows exists on every Windows installation.
+    std::int64_t policies = 3;
+    for (const char* part : {"SOFTWARE", "Policies", "Microsoft", "Windows"}) {
+        if (auto existing = [&]() -> std::optional<std::int64_t> {
+                Statement find(db, "SELECT id FROM keys WHERE parent = ? AND fold = ?");
+                find.bind(1, policies).bind(2, fold_name(part));
+                if (find.step() != SQLITE_ROW) return std::nullopt;
+                return find.column_int(0);
+            }()) {
+            policies = *existing;
+            continue;
+        }
+        Statement insert(db, "INSERT INTO keys(parent, name, fold) VALUES(?, ?, ?)");
+        insert.bind(1, policies).bind(2, part).bind(3, fold_name(part));
+        if (insert.step() != SQLITE_DONE) return false;
+        policies = sqlite3_last_insert_rowid(db);
     }
     for (const Seed& s : seeds) {
         std::vector<std::uint8_t> data;

@@ -17,5 +17,10 @@ struct Handler {
 
 // Each service's file adds its handlers here.
 void add_explorer_handlers(std::vector<Handler>& handlers);
+void add_restore_point_handlers(std::vector<Handler>& handlers);
+void add_startup_folder_handlers(std::vector<Handler>& handlers);
+void add_usage_ping_handlers(std::vector<Handler>& handlers);
+void add_hardware_name_handlers(std::vector<Handler>& handlers);
+void add_maintenance_handlers(std::vector<Handler>& handlers);
 
 }  // namespace korvane::sim_powershell

@@ -17,6 +17,11 @@ namespace {
 std::vector<Handler> all_handlers() {
     std::vector<Handler> handlers;
     add_explorer_handlers(handlers);
+    add_restore_point_handlers(handlers);
+    add_startup_folder_handlers(handlers);
+    add_usage_ping_handlers(handlers);
+    add_hardware_name_handlers(handlers);
+    add_maintenance_handlers(handlers);
     return handlers;
 }
 

@@ -1,0 +1,71 @@
+// No OS code: matching running processes against the watched games.
+#include "services/game_monitor/game_watch.h"
+
+#include "services/startup_programs/lower_case.h"
+
+namespace korvane::services::game_monitor {
+namespace {
+
+void append_utf8(std::string& out, char32_t c) {
+    if (c < 0x80) {
+        out.push_back(static_cast<char>(c));
+    } else if (c < 0x800) {
+        out.push_back(static_cast<char>(0xC0 | (c >> 6)));
+        out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
+    } else if (c < 0x10000) {
+        out.push_back(static_cast<char>(0xE0 | (c >> 12)));
+        out.push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
+        out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
+    } else {
+        out.push_back(static_cast<char>(0xF0 | (c >> 18)));
+        out.push_back(static_cast<char>(0x80 | ((c >> 12) & 0x3F)));
+        out.push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
+        out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
+    }
+}
+
+std::string lower_case(std::string_view text) {
+    std::string out;
+    out.reserve(text.size());
+    for (const char32_t c : startup_programs::lower_case_code_points(text)) append_utf8(out, c);
+    return out;
+}
+
+}  // namespace
+
+std::string process_name(std::string_view executable_path) {
+    // Windows paths separate with either slash.
+    const std::size_t separator = executable_path.find_last_of("\\/");
+    const std::string_view file_name =
+        separator == std::string_view::npos ? executable_path : executable_path.substr(separator + 1);
+    return lower_case(file_name);
+}
+
+GameWatch::GameWatch(const std::vector<std::string>& games) {
+    for (const std::string& game : games) watched_.insert(lower_case(game));
+}
+
+std::optional<GameEvent> GameWatch::observe(const std::vector<platform::RunningProcess>& processes) {
+    const platform::RunningProcess* found = nullptr;
+    std::string found_name;
+    for (const platform::RunningProcess& process : processes) {
+        std::string name = process_name(process.exe_path);
+        // A process whose path could not be read is nobody's game, even if the list holds "".
+        if (!name.empty() && watched_.contains(name)) {
+            found = &process;
+            found_name = std::move(name);
+            break;
+        }
+    }
+    if (found != nullptr && !boosted_) {
+        boosted_ = true;
+        return GameStarted{std::move(found_name), found->pid};
+    }
+    if (found == nullptr && boosted_) {
+        boosted_ = false;
+        return GameStopped{};
+    }
+    return std::nullopt;
+}
+
+}  // namespace korvane::services::game_monitor

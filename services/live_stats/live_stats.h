@@ -1,0 +1,18 @@
+// No OS code: the machine's current load, cheap enough to poll once a second.
+#pragma once
+
+#include "core/app/live_state.h"
+#include "core/bridge/json.h"
+
+namespace korvane::live_stats {
+
+// {"cpu_usage", "memory_used_gb", "memory_total_gb", "process_count", "gpu_usage", "uptime_secs"}:
+// the two loads from the samplers' cells, memory and processes freshly read into the shared
+// reader. Takes the reader's lock, then the CPU cell's, then the GPU cell's.
+Json live_stats(app::LiveState& state);
+
+// A single-precision figure as JSON writes it: the shortest decimal that reads back as the same
+// float (12.3f is 12.3, not 12.300000190734863); not finite gives null.
+Json single_precision_json(float value);
+
+}  // namespace korvane::live_stats

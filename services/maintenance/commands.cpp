@@ -1,0 +1,61 @@
+// No OS code: the maintenance actions' bridge commands.
+#include "services/maintenance/commands.h"
+
+#include "core/powershell/runner.h"
+#include "platform/registry.h"
+#include "platform/power.h"
+#include "services/maintenance/clear_temp.h"
+#include "services/maintenance/free_ram.h"
+#include "tweaks/tweak_procedures.h"
+
+namespace korvane::maintenance {
+namespace {
+
+constexpr std::uint64_t kScriptTimeoutSecs = 180;
+
+// A direct command whose work throws is answered with the failure, not left unanswered.
+bridge::PreparedCommand direct(std::string_view name, std::function<Reply()> run) {
+    return bridge::PreparedCommand{
+        std::move(run), [name](const std::string& reason) { return Reply(fail(std::string(name) + " failed: " + reason)); }};
+}
+
+template <class T>
+Reply reply_from(Result<T, std::string> result) {
+    if (!result) return fail(std::move(result).error());
+    return Json(std::move(result).value());
+}
+
+}  // namespace
+
+// HKLM\SOFTWARE\Policies\Microsoft\Windows: elevation as the core needs it is whether machine-wide
+// policy keys can be written, so the key is opened for writing rather than the token asked.
+constexpr std::string_view kMachinePolicyKey = "SOFTWARE\\Policies\\Microsoft\\Windows";
+
+bool machine_policy_keys_writable() {
+    namespace reg = platform::registry;
+    return reg::Key::open(reg::Hive::LocalMachine, kMachinePolicyKey, reg::Access::Write).ok();
+}
+
+Prepared prepare_is_elevated(const Json&, bridge::Context&) {
+    return direct("is_elevated", [] { return Reply(Json(machine_policy_keys_writable())); });
+}
+
+Prepared prepare_is_laptop(const Json&, bridge::Context&) {
+    return direct("is_laptop", [] { return Reply(Json(platform::has_system_battery(platform::read_battery_flag()))); });
+}
+
+Prepared prepare_free_system_ram(const Json&, bridge::Context&) {
+    return direct("free_system_ram", [] { return reply_from(free_system_ram()); });
+}
+
+Prepared prepare_clear_temp_files(const Json&, bridge::Context&) {
+    return direct("clear_temp_files", [] { return reply_from(clear_temp_files()); });
+}
+
+Prepared prepare_restart_explorer(const Json&, bridge::Context&) {
+    return direct("restart_explorer", [] {
+        return reply_from(powershell::run_script(tweaks::kShortExplorerRestart, "explorer", kScriptTimeoutSecs));
+    });
+}
+
+}  // namespace korvane::maintenance

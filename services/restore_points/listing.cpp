@@ -1,0 +1,68 @@
+// No OS code: reading what the restore-point listing script printed.
+#include "services/restore_points/listing.h"
+
+#include "core/bridge/json_reader.h"
+#include "core/powershell/output_text.h"
+
+namespace korvane::restore_points {
+namespace {
+
+using bridge::ReadResult;
+
+// One wire-format object {"seq":N,"desc":"...","time":"..."} as a RestorePoint; other keys
+// are ignored.
+ReadResult<Json> read_point(const Json& item) {
+    if (!item.is_object()) return fail(bridge::invalid_type(item, "struct RestorePoint"));
+    const auto field = [&](std::string_view key, auto read) -> decltype(read(item)) {
+        const Json* member = bridge::find_member(item, key);
+        if (member == nullptr) return fail(bridge::missing_field(key));
+        return read(*member);
+    };
+    auto seq = field("seq", bridge::read_u32);
+    if (!seq) return fail(std::move(seq).error());
+    auto desc = field("desc", bridge::read_string);
+    if (!desc) return fail(std::move(desc).error());
+    auto time = field("time", bridge::read_string);
+    if (!time) return fail(std::move(time).error());
+    return Json{{"sequence_number", *seq}, {"description", std::move(desc).value()},
+                {"creation_time", std::move(time).value()}};
+}
+
+// nlohmann prefixes its messages with "[json.exception.<kind>.<id>] "; the user gets the rest.
+std::string reader_message(const std::exception& error) {
+    std::string_view text = error.what();
+    if (text.starts_with("[json.exception.")) {
+        if (const auto end = text.find("] "); end != std::string_view::npos) text.remove_prefix(end + 2);
+    }
+    return std::string(text);
+}
+
+ReadResult<Json> parse_wire_format(const std::string& text) {
+    Json document;
+    try {
+        document = Json::parse(text);  // rejects anything after the array
+    } catch (const Json::exception& error) {
+        return fail(reader_message(error));
+    }
+    auto points = bridge::read_list<Json>(document, read_point);
+    if (!points) return fail(std::move(points).error());
+    return Json(std::move(points).value());
+}
+
+}  // namespace
+
+Reply read_restore_point_listing(std::string_view stdout_bytes, std::string_view stderr_bytes) {
+    const std::string output(powershell::trim_white_space(powershell::decode_lossy(stdout_bytes)));
+    if (output.empty() || output == "[]" || output == "null") {
+        const std::string errors(powershell::trim_white_space(powershell::decode_lossy(stderr_bytes)));
+        if (!errors.empty()) return fail(std::string(kPowerShellErrorPrefix) + errors);
+        return fail(std::string(kNoRestorePointsText));
+    }
+    auto points = parse_wire_format(output);
+    if (!points) {
+        return fail(std::string(kParseErrorPrefix) + points.error() + std::string(kRawSeparator) + output);
+    }
+    return std::move(points).value();
+}
+
+}  // namespace korvane::restore_points

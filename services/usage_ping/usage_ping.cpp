@@ -1,0 +1,66 @@
+// No OS code: gathering the ping's facts and sending it.
+#include "services/usage_ping/usage_ping.h"
+
+#include <chrono>
+#include <system_error>
+#include <thread>
+
+#include "core/app/config.h"
+#include "core/powershell/output_text.h"
+#include "core/powershell/runner.h"
+#include "platform/power.h"
+#include "platform/system_reader.h"
+#include "services/inventory/hardware_names.h"
+#include "services/inventory/scripts.h"
+#include "services/usage_ping/machine_id.h"
+#include "services/usage_ping/ping_script.h"
+
+namespace korvane::services::usage_ping {
+namespace {
+
+constexpr std::chrono::seconds kHardwareQueryWait{6};
+
+}  // namespace
+
+std::string machine_id() { return get_or_create_machine_id(kMachineIdKeyPath, platform::read_host_name()); }
+
+PingFacts read_quick_facts(std::vector<std::string> applied_tweaks) {
+    PingFacts facts;
+    facts.app_version = std::string(app::version());
+    facts.applied_tweaks = std::move(applied_tweaks);
+    const std::optional<std::string> host_name = platform::read_host_name();
+    facts.machine_id = get_or_create_machine_id(kMachineIdKeyPath, host_name);
+    const platform::ProcessorFacts processors = platform::read_processors();
+    facts.cpu = std::string(powershell::trim_white_space(processors.brand.value_or("")));
+    facts.cpu_cores = processors.logical_count;
+    const auto memory = platform::read_memory_status();
+    facts.ram_gb = memory ? whole_gibibytes(memory->total_bytes) : 0;
+    facts.os_version = platform::read_os_version().version.value_or("");
+    facts.is_laptop = platform::has_system_battery(platform::read_battery_flag());
+    facts.hostname = host_name && !host_name->empty() ? *host_name : "Unknown";
+    return facts;
+}
+
+void finish_and_send(PingFacts facts, const std::string& service_url) {
+    // The inventory's scripts and naming rules, with a short wait: nothing yielded is "Unknown".
+    facts.gpu = inventory::gpu_name_from_output(
+        powershell::run_script_bounded(inventory::kGpuNameScript, kHardwareQueryWait).value_or(""));
+    facts.motherboard = inventory::board_name_from_output(
+        powershell::run_script_bounded(inventory::kMotherboardScript, kHardwareQueryWait).value_or(""));
+    // The script swallows its own failures; one that cannot even start is ignored here.
+    (void)powershell::run_script_unbounded(ping_script(service_url, ping_body(facts)));
+}
+
+void send_ping_in_background(std::vector<std::string> applied_tweaks) {
+    PingFacts facts = read_quick_facts(std::move(applied_tweaks));
+    std::string service_url = app::load_settings().service_url;
+    // A ping that cannot get a thread is simply not sent.
+    try {
+        std::thread([facts = std::move(facts), service_url = std::move(service_url)]() mutable {
+            finish_and_send(std::move(facts), service_url);
+        }).detach();
+    } catch (const std::system_error&) {
+    }
+}
+
+}  // namespace korvane::services::usage_ping

@@ -1,0 +1,57 @@
+// get_system_info on the host, with the test stand-in as PowerShell (it prints nothing for the
+// two hardware scripts, so both names fall back).
+#include <gtest/gtest.h>
+
+#include <thread>
+
+#include "services/inventory/scripts.h"
+#include "tests/support/command_call.h"
+#include "tests/support/fake_powershell.h"
+
+namespace korvane::inventory {
+namespace {
+
+std::vector<std::string> keys_of(const Json& object) {
+    std::vector<std::string> keys;
+    for (const auto& [key, value] : object.items()) keys.push_back(key);
+    return keys;
+}
+
+TEST(SystemInfoTest, EveryKeyInOrderWithTheHostsFigures) {
+    const testing::FakePowerShell powershell;
+    testing::CommandCaller caller;
+    const Reply reply = caller.call("get_system_info");
+    ASSERT_TRUE(reply.ok()) << reply.error();
+    const Json& info = reply.value();
+
+    EXPECT_EQ(keys_of(info), (std::vector<std::string>{
+                                 "os_name", "os_version", "kernel_version", "cpu_brand", "cpu_cores",
+                                 "cpu_frequency_mhz", "total_memory_gb", "used_memory_gb", "gpu_name", "motherboard",
+                                 "host_name", "uptime_secs", "disks", "battery_present", "medal_installed"}));
+    EXPECT_EQ(info["os_name"], "Windows");
+    EXPECT_EQ(info["cpu_cores"], std::thread::hardware_concurrency());
+    for (const char* whole : {"cpu_cores", "cpu_frequency_mhz", "uptime_secs"}) {
+        EXPECT_TRUE(info[whole].is_number_unsigned()) << whole;
+    }
+    EXPECT_GT(info["total_memory_gb"].get<double>(), 0.0);
+    EXPECT_LE(info["used_memory_gb"].get<double>(), info["total_memory_gb"].get<double>());
+    EXPECT_EQ(info["gpu_name"], "Unknown");
+    EXPECT_EQ(info["motherboard"], "Unknown");
+    ASSERT_TRUE(info["disks"].is_array());
+    ASSERT_FALSE(info["disks"].empty());
+    EXPECT_EQ(keys_of(info["disks"][0]), (std::vector<std::string>{"name", "mount", "total_gb", "free_gb"}));
+    EXPECT_TRUE(info["battery_present"].is_boolean());
+    EXPECT_TRUE(info["medal_installed"].is_boolean());
+
+    // Both hardware scripts ran, in order, through the runner's main form.
+    const std::vector<Json> runs = powershell.runs();
+    ASSERT_EQ(runs.size(), 2u);
+    const auto main_form = [](std::string_view script) {
+        return Json::array({"-NoProfile", "-NonInteractive", "-ExecutionPolicy", "Bypass", "-Command", script});
+    };
+    EXPECT_EQ(runs[0]["args"], main_form(kGpuNameScript));
+    EXPECT_EQ(runs[1]["args"], main_form(kMotherboardScript));
+}
+
+}  // namespace
+}  // namespace korvane::inventory

@@ -1,0 +1,92 @@
+// The maintenance actions on the simulated host, through the real PowerShell stand-in.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+
+#include "platform/sim/sim_root.h"
+#include "tests/support/command_call.h"
+#include "tests/support/sim_stand_in.h"
+
+namespace korvane::maintenance {
+namespace {
+
+namespace fs = std::filesystem;
+
+class SimMaintenanceTest : public testing::SimStandInSandbox {
+protected:
+    testing::CommandCaller caller_;
+};
+
+TEST_F(SimMaintenanceTest, FreeRamCountsTheOtherProcesses) {
+    const Reply reply = caller_.call("free_system_ram");
+    ASSERT_TRUE(reply.ok()) << reply.error();
+    const Json& result = reply.value();
+    std::vector<std::string> keys;
+    for (const auto& [key, value] : result.items()) keys.push_back(key);
+    EXPECT_EQ(keys, (std::vector<std::string>{"before_used_gb", "after_used_gb", "freed_gb", "processes_trimmed"}));
+    // At least this test program is another process to the stand-in.
+    EXPECT_GE(result["processes_trimmed"].get<std::uint64_t>(), 1u);
+    EXPECT_GE(result["freed_gb"].get<double>(), 0.0);
+}
+
+TEST_F(SimMaintenanceTest, ClearTempEmptiesBothTempFoldersButKeepsThem) {
+    const fs::path user_temp = platform::sim::user_temp();
+    const fs::path windows_temp = platform::sim::windows_temp();
+    fs::create_directories(user_temp / "setup-1234" / "nested");
+    std::ofstream(user_temp / "setup-1234" / "nested" / "payload.bin") << std::string(4096, 'x');
+    std::ofstream(user_temp / "log.txt") << "log";
+    std::ofstream(windows_temp / "cab_1.tmp") << "cab";
+
+    const Reply reply = caller_.call("clear_temp_files");
+    ASSERT_TRUE(reply.ok()) << reply.error();
+    EXPECT_TRUE(reply.value().is_number_unsigned());
+    EXPECT_TRUE(fs::is_directory(user_temp));
+    EXPECT_TRUE(fs::is_directory(windows_temp));
+    EXPECT_TRUE(fs::is_empty(user_temp));
+    EXPECT_TRUE(fs::is_empty(windows_temp));
+}
+
+TEST_F(SimMaintenanceTest, ExplorerRestartIsANoOpThatAnswersItsOutput) {
+    const Reply reply = caller_.call("restart_explorer");
+    ASSERT_TRUE(reply.ok()) << reply.error();
+    EXPECT_EQ(reply.value(), "");
+}
+
+TEST_F(SimMaintenanceTest, ScriptFailureRejectsWithTheRunnersTextAndLabel) {
+    use_powershell_script("echo 99; echo 'Access denied' >&2; exit 3");
+    const std::pair<const char*, const char*> cases[] = {
+        {"free_system_ram", "[free_ram] exit 3: Access denied\n"},
+        {"clear_temp_files", "[clear_temp] exit 3: Access denied\n"},
+        {"restart_explorer", "[explorer] exit 3: Access denied\n"},
+    };
+    for (const auto& [command, text] : cases) {
+        const Reply reply = caller_.call(command);
+        ASSERT_FALSE(reply.ok()) << command;
+        EXPECT_EQ(reply.error(), text);
+    }
+}
+
+TEST_F(SimMaintenanceTest, ElevationAndBatteryComeFromMachineJson) {
+    struct Case {
+        const char* machine;
+        bool elevated;
+        bool laptop;
+    };
+    const Case cases[] = {
+        {R"({"elevated": true, "battery_flag": 128})", true, false},
+        {R"({"elevated": false, "battery_flag": 255})", false, false},
+        {R"({"battery_flag": 0})", true, true},  // a battery between 33 and 66 %
+        {R"({"battery_flag": 9})", true, true},  // high and charging
+        {R"({"battery_flag": 4})", true, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.machine);
+        write_machine_json(c.machine);
+        EXPECT_EQ(caller_.call("is_elevated").value(), c.elevated);
+        EXPECT_EQ(caller_.call("is_laptop").value(), c.laptop);
+    }
+}
+
+}  // namespace
+}  // namespace korvane::maintenance

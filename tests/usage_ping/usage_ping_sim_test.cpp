@@ -1,0 +1,180 @@
+// The ping end to end on the simulated host: the core's script goes through the PowerShell
+// stand-in, which sends it to a web service on this machine.
+#include <httplib.h>
+
+#include <gtest/gtest.h>
+
+#include <condition_variable>
+#include <mutex>
+#include <thread>
+
+#include "core/app/config.h"
+#include "core/app/live_state.h"
+#include "core/bridge/command.h"
+#include "platform/utf16.h"
+#include "services/usage_ping/machine_id.h"
+#include "services/usage_ping/ping_body.h"
+#include "services/usage_ping/usage_ping.h"
+#include "tests/support/fake_powershell.h"
+#include "tests/support/recording_event_sink.h"
+#include "tests/support/registry_sandbox.h"
+
+namespace korvane::services::usage_ping {
+namespace {
+
+using namespace std::chrono_literals;
+namespace reg = platform::registry;
+
+// A telemetry endpoint on 127.0.0.1 that keeps what it receives, and whether the command that
+// sent it had already answered by then.
+class TelemetryService {
+public:
+    struct Received {
+        std::string body;
+        std::string content_type;
+        bool after_command_answered = false;
+    };
+
+    TelemetryService() {
+        server_.Post("/api/telemetry", [this](const httplib::Request& request, httplib::Response& response) {
+            std::lock_guard lock(mutex_);
+            received_.push_back({request.body, request.get_header_value("Content-Type"), command_answered_});
+            changed_.notify_all();
+            response.set_content("{}", "application/json");
+        });
+        port_ = server_.bind_to_any_port("127.0.0.1");
+        thread_ = std::thread([this] { server_.listen_after_bind(); });
+    }
+    ~TelemetryService() {
+        server_.stop();
+        thread_.join();
+    }
+
+    std::string url() const { return "http://127.0.0.1:" + std::to_string(port_); }
+    void note_command_answered() {
+        std::lock_guard lock(mutex_);
+        command_answered_ = true;
+    }
+    // The first request, once it has arrived (the hardware queries before it take up to 12 s).
+    std::optional<Received> first_request() {
+        std::unique_lock lock(mutex_);
+        if (!changed_.wait_for(lock, 40s, [&] { return !received_.empty(); })) return std::nullopt;
+        return received_.front();
+    }
+
+private:
+    httplib::Server server_;
+    std::thread thread_;
+    int port_ = 0;
+    std::mutex mutex_;
+    std::condition_variable changed_;
+    std::vector<Received> received_;
+    bool command_answered_ = false;
+};
+
+class UsagePingTest : public testing::RegistrySandbox {
+protected:
+    void SetUp() override {
+        RegistrySandbox::SetUp();
+        testing::set_environment("KORVANE_SIM_POWERSHELL", KORVANE_SIM_POWERSHELL_EXE);
+        write_machine_json(R"({"host_name": "GAMING-RIG"})");
+    }
+    void TearDown() override {
+        testing::unset_environment("KORVANE_SIM_POWERSHELL");
+        testing::unset_environment("KORVANE_SERVICE_URL");
+        RegistrySandbox::TearDown();
+    }
+
+    Reply run(std::string_view name, const Json& args) {
+        const bridge::CommandSpec* spec = bridge::find_command(bridge::command_table(), name);
+        if (spec == nullptr) return fail(std::string("no command ") + std::string(name));
+        bridge::Context context{events_, state_};
+        auto prepared = spec->prepare(args, context);
+        if (!prepared) return fail(prepared.error());
+        return prepared->run();
+    }
+
+    testing::RecordingEventSink events_;
+    app::LiveState state_;
+};
+
+TEST_F(UsagePingTest, ServiceReceivesTheBodyByteForByteWithApostrophesIntact) {
+    // The stand-in answers the two hardware scripts from machine.json.
+    write_machine_json(R"({"gpu_name": "NVIDIA GeForce RTX 4070", "motherboard": "O'Brien's \u2018Board\u2019 X1"})");
+    TelemetryService service;
+    PingFacts facts;
+    facts.app_version = "0.1.79";
+    facts.applied_tweaks = {"it's_a_tweak", "\xE2\x80\x98smart\xE2\x80\x99 quotes", "back\\slash \"and\" ''"};
+    facts.cpu = "Intel(R) Core(TM) i7-12700K";
+    facts.cpu_cores = 20;
+    facts.hostname = "GAMING-RIG";
+    facts.machine_id = "deeb4eb3877b0f4b74a499e7671b462f";
+    facts.os_version = "11 (22631)";
+    facts.ram_gb = 32;
+
+    finish_and_send(facts, service.url());
+
+    const auto received = service.first_request();
+    ASSERT_TRUE(received);
+    EXPECT_EQ(received->content_type, "application/json");
+    facts.gpu = "NVIDIA GeForce RTX 4070";
+    facts.motherboard = "O'Brien's \xE2\x80\x98" "Board\xE2\x80\x99 X1";
+    EXPECT_EQ(received->body, ping_body(facts));
+    EXPECT_NE(received->body.find(R"j(["it's_a_tweak",)j"), std::string::npos) << received->body;
+}
+
+TEST_F(UsagePingTest, CommandAnswersBeforeThePingGoesOut) {
+    TelemetryService service;
+    testing::set_environment("KORVANE_SERVICE_URL", service.url());
+
+    const Reply reply = run("send_telemetry_ping", Json{{"appliedTweaks", {"it's"}}});
+    service.note_command_answered();
+    ASSERT_TRUE(reply) << reply.error();
+    EXPECT_EQ(reply.value(), Json(nullptr));
+
+    // Two PowerShell runs come before the request: a command that answers at once is done long
+    // before it arrives, one that waited for the ping could not be.
+    const auto received = service.first_request();
+    ASSERT_TRUE(received);
+    EXPECT_TRUE(received->after_command_answered);
+    const Json sent = Json::parse(received->body);
+    std::vector<std::string> keys;
+    for (const auto& [key, value] : sent.items()) keys.push_back(key);
+    EXPECT_EQ(keys, (std::vector<std::string>{"app_version", "applied_tweaks", "cpu", "cpu_cores", "gpu", "hostname",
+                                              "is_laptop", "machine_id", "motherboard", "os_version", "ram_gb"}));
+    EXPECT_EQ(sent["app_version"], std::string(app::version()));
+    EXPECT_EQ(sent["applied_tweaks"], Json::array({"it's"}));
+    EXPECT_EQ(sent["hostname"], "GAMING-RIG");
+    const Reply machine_id = run("get_machine_id", Json::object());
+    ASSERT_TRUE(machine_id);
+    EXPECT_EQ(sent["machine_id"], machine_id.value());
+}
+
+TEST_F(UsagePingTest, WithoutAServiceTheCommandStillResolves) {
+    testing::set_environment("KORVANE_SERVICE_URL", "http://127.0.0.1:1");
+    const Reply reply = run("send_telemetry_ping", Json{{"appliedTweaks", Json::array()}});
+    ASSERT_TRUE(reply) << reply.error();
+    EXPECT_EQ(reply.value(), Json(nullptr));
+    EXPECT_FALSE(run("send_telemetry_ping", Json::object())) << "appliedTweaks is required";
+}
+
+TEST_F(UsagePingTest, MachineIdIsKeptUnderTheTelemetryKey) {
+    const Reply first = run("get_machine_id", Json::object());
+    ASSERT_TRUE(first);
+    const auto stored = read(reg::Hive::CurrentUser, "Software\\Korvane\\Telemetry", "MachineId");
+    ASSERT_TRUE(stored);
+    EXPECT_EQ(stored->type, reg::type::kSz);
+    EXPECT_EQ(Json(platform::reg_sz_text(stored->data)), first.value());
+    EXPECT_EQ(run("get_machine_id", Json::object()).value(), first.value());
+}
+
+TEST_F(UsagePingTest, UnwritableStoreGivesANewIdEachTime) {
+    write_machine_json(R"({"elevated": false})");
+    const std::string key_path = "HKLM\\Software\\KorvaneTests\\Telemetry";
+    const std::string first = get_or_create_machine_id(key_path, "host");
+    EXPECT_FALSE(key_exists(reg::Hive::LocalMachine, "Software\\KorvaneTests\\Telemetry"));
+    EXPECT_NE(get_or_create_machine_id(key_path, "host"), first);
+}
+
+}  // namespace
+}  // namespace korvane::services::usage_ping
