@@ -1,0 +1,121 @@
+// No OS code: the bridge's end inside a shell.
+#include "shell/bridge_host.h"
+
+#include <memory>
+#include <optional>
+
+#include "platform/app_restart.h"
+#include "platform/url_opener.h"
+#include "shell/url_check.h"
+
+namespace korvane::shell {
+namespace {
+
+std::string dump(const Json& message) { return message.dump(-1, ' ', false, Json::error_handler_t::replace); }
+
+std::string reply_text(const Json& id, const Reply& reply) {
+    if (reply) return dump(Json{{"id", id}, {"ok", true}, {"value", reply.value()}});
+    return dump(Json{{"id", id}, {"ok", false}, {"error", reply.error()}});
+}
+
+struct Request {
+    Json id;
+    std::string cmd;
+    Json args;
+};
+
+// The request, or the error text; `id` is filled as soon as it can be read.
+Result<Request, std::string> read_request(std::string_view text, Json& id) {
+    Json message = Json::parse(text, nullptr, false);
+    if (message.is_discarded()) return fail(std::string("Malformed bridge message: not JSON."));
+    if (!message.is_object()) return fail(std::string("Malformed bridge message: not a JSON object."));
+    const auto found_id = message.find("id");
+    if (found_id == message.end() || !found_id->is_number_integer()) {
+        return fail(std::string("Malformed bridge message: \"id\" must be an integer."));
+    }
+    id = *found_id;
+    const auto cmd = message.find("cmd");
+    if (cmd == message.end() || !cmd->is_string()) {
+        return fail(std::string("Malformed bridge message: \"cmd\" must be a string."));
+    }
+    Json args = Json::object();
+    if (const auto found = message.find("args"); found != message.end() && !found->is_null()) {
+        if (!found->is_object()) return fail(std::string("Malformed bridge message: \"args\" must be an object."));
+        args = std::move(*found);
+    }
+    return Request{id, cmd->get<std::string>(), std::move(args)};
+}
+
+}  // namespace
+
+DesktopActions platform_desktop_actions() {
+    return {platform::open_with_default_handler, platform::start_new_instance};
+}
+
+BridgeHost::BridgeHost(bridge::Dispatcher& dispatcher, WindowControls* controls, DesktopActions desktop)
+    : dispatcher_(dispatcher), controls_(controls), desktop_(std::move(desktop)) {}
+
+void BridgeHost::handle_message(std::string_view message_text, ReplyFn reply) {
+    Json id = nullptr;
+    auto request = read_request(message_text, id);
+    if (!request) {
+        reply(reply_text(id, fail(std::move(request).error())));
+        return;
+    }
+    const std::string& cmd = request->cmd;
+    const auto resolve_null = [&] { reply(reply_text(id, Reply(Json(nullptr)))); };
+
+    // The window operations answer first: closing may take the page (and its reply) with it.
+    using Op = void (WindowControls::*)();
+    const std::optional<Op> window_op = cmd == "window_minimize"          ? std::optional<Op>(&WindowControls::minimize)
+                                        : cmd == "window_toggle_maximize" ? std::optional<Op>(&WindowControls::toggle_maximize)
+                                        : cmd == "window_close"           ? std::optional<Op>(&WindowControls::close)
+                                        : cmd == "window_start_drag"      ? std::optional<Op>(&WindowControls::start_drag)
+                                                                          : std::nullopt;
+    if (window_op) {
+        resolve_null();
+        if (controls_ != nullptr) (controls_->**window_op)();
+        return;
+    }
+    if (cmd == "open_url") {
+        const auto url = request->args.find("url");
+        if (url == request->args.end() || !url->is_string()) {
+            reply(reply_text(id, fail(std::string("invalid args `url` for command `open_url`: a string is required"))));
+            return;
+        }
+        auto checked = openable_url(url->get<std::string>());
+        if (!checked) {
+            reply(reply_text(id, fail(std::move(checked).error())));
+            return;
+        }
+        auto opened = desktop_.open_url(checked.value());
+        if (!opened) {
+            reply(reply_text(id, fail("The address could not be opened: " + opened.error().message)));
+            return;
+        }
+        resolve_null();
+        return;
+    }
+    if (cmd == "app_restart") {
+        if (controls_ == nullptr) {
+            reply(reply_text(id, fail(std::string("Restarting is not available here."))));
+            return;
+        }
+        auto started = desktop_.start_new_instance();
+        if (!started) {
+            reply(reply_text(id, fail("Korvane could not be restarted: " + started.error().message)));
+            return;
+        }
+        resolve_null();
+        controls_->quit();
+        return;
+    }
+
+    // The id travels with the reply; std::function needs a copyable callable.
+    auto shared_reply = std::make_shared<ReplyFn>(std::move(reply));
+    dispatcher_.dispatch(cmd, std::move(request->args), [id, shared_reply](Reply answer) {
+        (*shared_reply)(reply_text(id, answer));
+    });
+}
+
+}  // namespace korvane::shell

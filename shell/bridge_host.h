@@ -1,0 +1,51 @@
+// No OS code: the bridge's end inside a shell: wire messages in, replies out, shell operations.
+#pragma once
+
+#include <functional>
+#include <string>
+#include <string_view>
+
+#include "core/bridge/dispatcher.h"
+#include "platform/os_error.h"
+#include "shell/window_controls.h"
+
+namespace korvane::shell {
+
+// Reaches the desktop for the shell operations that leave the window; tests replace them.
+struct DesktopActions {
+    std::function<platform::OsResult<void>(std::string_view url)> open_url;
+    std::function<platform::OsResult<void>()> start_new_instance;
+};
+
+// The platform's own: the default URL handler and a new process of this program.
+DesktopActions platform_desktop_actions();
+
+// Takes the page's messages in the wire format {"id": n, "cmd": "...", "args": {...}} and answers
+// each with exactly one reply text, {"id": n, "ok": true, "value": ...} or
+// {"id": n, "ok": false, "error": "..."}. A message that cannot be read is answered with an error
+// (its id when one can be read, else null).
+//
+// The shell operations are answered here, before the command table:
+//   window_minimize, window_toggle_maximize, window_close, window_start_drag: through
+//       WindowControls; without one (serve mode) they do nothing and resolve null;
+//   open_url {url}: http, https, mailto and tel only (see url_check.h);
+//   app_restart: starts the program again, then quits through WindowControls.
+// Every other name goes to the dispatcher, which rejects names outside its table.
+class BridgeHost {
+public:
+    using ReplyFn = std::function<void(std::string reply_text)>;
+
+    BridgeHost(bridge::Dispatcher& dispatcher, WindowControls* controls,
+               DesktopActions desktop = platform_desktop_actions());
+
+    // Callable from any thread. `reply` is called exactly once: shell operations and unreadable
+    // messages at once on the calling thread, commands later from a core thread.
+    void handle_message(std::string_view message_text, ReplyFn reply);
+
+private:
+    bridge::Dispatcher& dispatcher_;
+    WindowControls* controls_;
+    DesktopActions desktop_;
+};
+
+}  // namespace korvane::shell
