@@ -42,10 +42,8 @@ TEST_F(CliTest, OlderWindowsIsRefusedWithTheMessageBoxAndExitCodeOne) {
     EXPECT_EQ(refused.err.rfind("Korvane \xE2\x80\x94 Unsupported Operating System\n", 0), 0u);
 }
 
-TEST_F(CliTest, SupportedWindowsStartsAndVersionAndUsageAnswer) {
-    const ProcessRun started = korvane("");
-    EXPECT_EQ(started.code, 0);
-    EXPECT_EQ(started.err, "");
+// Starting the application itself is in tests/shell/serve_mode_sim_test.cpp.
+TEST_F(CliTest, VersionAndUsageAnswer) {
     EXPECT_EQ(korvane("--version").out, "Korvane 0.1.79\n");
     EXPECT_EQ(korvane("--help").code, 0);
     const ProcessRun unknown = korvane("--bogus");

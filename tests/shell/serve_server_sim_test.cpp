@@ -1,0 +1,183 @@
+// Serve mode's server in-process, over real loopback HTTP.
+#include "shell/serve/serve_server.h"
+
+#include <gtest/gtest.h>
+#include <httplib.h>
+
+#include <atomic>
+#include <future>
+#include <thread>
+
+#include "core/app/live_state.h"
+#include "shell/content_policy.h"
+#include "shell/embedded_page.h"
+#include "shell/event_relay.h"
+
+namespace korvane::shell::serve {
+namespace {
+
+Result<bridge::PreparedCommand, std::string> echo(const Json& args, bridge::Context&) {
+    return bridge::PreparedCommand{[args] { return Reply(args); }, [](const std::string& r) { return Reply(fail(r)); }};
+}
+// Sends the events named in "names", in order.
+Result<bridge::PreparedCommand, std::string> emit(const Json& args, bridge::Context& context) {
+    return bridge::PreparedCommand{[args, &context] {
+                                       for (const auto& name : args.at("names")) {
+                                           context.events.emit(name.get<std::string>(), Json{{"n", name}});
+                                       }
+                                       return Reply(Json(nullptr));
+                                   },
+                                   [](const std::string& r) { return Reply(fail(r)); }};
+}
+constexpr bridge::CommandSpec kTable[] = {{"echo", bridge::CommandKind::Direct, echo},
+                                          {"emit", bridge::CommandKind::Direct, emit}};
+
+const std::string kToken(64, 'c');
+
+class ServeServerTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        auto bound = server.bind();
+        ASSERT_TRUE(bound) << bound.error();
+        port = bound.value();
+        relay.attach([this](std::string message) { server.publish_event(message); });
+        running = std::async(std::launch::async, [this] { server.run(); });
+    }
+    void TearDown() override {
+        server.stop();
+        if (running.valid()) {
+            EXPECT_EQ(running.wait_for(std::chrono::seconds(20)), std::future_status::ready);
+        }
+        relay.detach();
+    }
+
+    httplib::Client client() {
+        httplib::Client c("127.0.0.1", port);
+        c.set_url_encode(false);  // the targets below go out exactly as written
+        return c;
+    }
+    int status_of(const httplib::Result& result) { return result ? result->status : -1; }
+    httplib::Result ipc(const std::string& body, httplib::Headers headers = {{"X-Korvane-Token", kToken}}) {
+        return client().Post("/ipc", headers, body, "application/json");
+    }
+
+    EventRelay relay;
+    app::LiveState state;
+    bridge::Dispatcher dispatcher{bridge::Context{relay, state}, kTable};
+    BridgeHost host{dispatcher, nullptr};
+    ServeServer server{host, ServeOptions{.port = 0,
+                                          .token = kToken,
+                                          .max_body_bytes = 4096,
+                                          .keep_alive_interval = std::chrono::milliseconds(50)}};
+    int port = 0;
+    std::future<void> running;
+};
+
+TEST_F(ServeServerTest, ThePageIsServedWithItsPolicyHeaders) {
+    auto index = client().Get("/");
+    ASSERT_EQ(status_of(index), 200);
+    EXPECT_EQ(index->get_header_value("Content-Type"), "text/html; charset=utf-8");
+    EXPECT_EQ(index->get_header_value("Content-Security-Policy"), content_security_policy(IpcChannel::SameOriginHttp));
+    EXPECT_EQ(index->get_header_value("X-Content-Type-Options"), "nosniff");
+    EXPECT_EQ(index->get_header_value("Cache-Control"), "no-store");
+    EXPECT_NE(index->body.find("<div id=\"app\">"), std::string::npos);
+
+    for (const EmbeddedFile& file : embedded_page_files()) {
+        auto asset = client().Get(std::string(file.path) + "?cache=1");
+        ASSERT_EQ(status_of(asset), 200) << file.path;
+        EXPECT_EQ(asset->body, file.body) << file.path;
+        EXPECT_EQ(asset->get_header_value("X-Content-Type-Options"), "nosniff");
+    }
+}
+
+TEST_F(ServeServerTest, TraversalAndEncodedPathsAreNotFound) {
+    std::string script;
+    for (const EmbeddedFile& file : embedded_page_files()) {
+        if (file.path.ends_with(".js")) script = std::string(file.path);
+    }
+    const std::string name = script.substr(script.rfind('/') + 1);
+    const std::string targets[] = {"/assets/../index.html", "/%2e%2e/index.html", "/assets%2f" + name,
+                                      "/assets%5c" + name, "/index.html%00", "//index.html", "/ipc",
+                                      "/etc/passwd", "/../../../../etc/passwd"};
+    for (const std::string& target : targets) {
+        EXPECT_EQ(status_of(client().Get(target)), 404) << target;
+    }
+}
+
+TEST_F(ServeServerTest, IpcNeedsTheTokenHeader) {
+    const std::string request = R"({"id": 5, "cmd": "echo", "args": {"x": 1}})";
+    auto answered = ipc(request);
+    ASSERT_EQ(status_of(answered), 200);
+    EXPECT_EQ(Json::parse(answered->body), Json::parse(R"({"id": 5, "ok": true, "value": {"x": 1}})"));
+    EXPECT_EQ(answered->get_header_value("Content-Type"), "application/json; charset=utf-8");
+
+    EXPECT_EQ(status_of(ipc(request, {})), 401);
+    EXPECT_EQ(status_of(ipc(request, {{"X-Korvane-Token", std::string(64, 'd')}})), 401);
+    EXPECT_EQ(status_of(ipc(request, {{"X-Korvane-Token", kToken.substr(1)}})), 401);
+    EXPECT_EQ(status_of(client().Post("/ipc?token=" + kToken, request, "application/json")), 401)
+        << "the query form is for /events only";
+    EXPECT_EQ(status_of(ipc(R"({"id": 6, "cmd": "echo", "args": {"pad": ")" + std::string(5000, 'x') + "\"}}")), 413);
+}
+
+TEST_F(ServeServerTest, ForeignHostsAndOriginsAreForbidden) {
+    const std::string request = R"({"id": 1, "cmd": "echo", "args": {}})";
+    const std::string self = "http://127.0.0.1:" + std::to_string(port);
+    EXPECT_EQ(status_of(client().Get("/", {{"Host", "evil.example"}})), 403);
+    EXPECT_EQ(status_of(ipc(request, {{"X-Korvane-Token", kToken}, {"Host", "evil.example:" + std::to_string(port)}})), 403);
+    EXPECT_EQ(status_of(ipc(request, {{"X-Korvane-Token", kToken}, {"Origin", "http://evil.example"}})), 403);
+    EXPECT_EQ(status_of(client().Get("/events?token=" + kToken, {{"Origin", "http://evil.example"}})), 403);
+    EXPECT_EQ(status_of(ipc(request, {{"X-Korvane-Token", kToken}, {"Origin", self}})), 200);
+    EXPECT_EQ(status_of(client().Get("/", {{"Host", "localhost:" + std::to_string(port)}})), 200);
+}
+
+TEST_F(ServeServerTest, EventsNeedTheTokenAndArriveInOrder) {
+    EXPECT_EQ(status_of(client().Get("/events")), 401);
+    EXPECT_EQ(status_of(client().Get("/events?token=" + std::string(64, 'd'))), 401);
+
+    std::promise<void> subscribed;
+    std::string stream;
+    auto reading = std::async(std::launch::async, [&] {
+        bool told = false;
+        return client().Get("/events?token=" + kToken, [&](const char* data, std::size_t length) {
+            stream.append(data, length);
+            if (!told) {  // the first keep-alive line: the stream is open
+                told = true;
+                subscribed.set_value();
+            }
+            return stream.find("\"c\"}}\n\n") == std::string::npos;
+        });
+    });
+    ASSERT_EQ(subscribed.get_future().wait_for(std::chrono::seconds(10)), std::future_status::ready);
+    ASSERT_EQ(status_of(ipc(R"({"id": 2, "cmd": "emit", "args": {"names": ["a", "b", "c"]}})")), 200);
+    ASSERT_EQ(reading.wait_for(std::chrono::seconds(10)), std::future_status::ready);
+    reading.get();
+
+    std::string data_lines;
+    for (std::size_t at = 0; (at = stream.find("data: ", at)) != std::string::npos;) {
+        const auto end = stream.find('\n', at);
+        data_lines += stream.substr(at, end - at) + "\n";
+        at = end;
+    }
+    EXPECT_EQ(data_lines,
+              "data: {\"event\":\"a\",\"payload\":{\"n\":\"a\"}}\n"
+              "data: {\"event\":\"b\",\"payload\":{\"n\":\"b\"}}\n"
+              "data: {\"event\":\"c\",\"payload\":{\"n\":\"c\"}}\n");
+}
+
+TEST_F(ServeServerTest, StopEndsOpenEventStreams) {
+    std::atomic<bool> got_bytes{false};
+    auto reading = std::async(std::launch::async, [&] {
+        return client().Get("/events?token=" + kToken, [&](const char*, std::size_t) {
+            got_bytes = true;
+            return true;
+        });
+    });
+    for (int i = 0; i < 500 && !got_bytes; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    ASSERT_TRUE(got_bytes);
+    server.stop();
+    EXPECT_EQ(running.wait_for(std::chrono::seconds(20)), std::future_status::ready) << "run() returned";
+    EXPECT_EQ(reading.wait_for(std::chrono::seconds(5)), std::future_status::ready) << "the client saw the end";
+}
+
+}  // namespace
+}  // namespace korvane::shell::serve
