@@ -57,8 +57,8 @@ public:
         if (out_fd_ >= 0) ::close(out_fd_);
     }
 
-    // The first line of standard output, waiting up to 60 s (the first start makes the machine).
-    std::string first_line() {
+    // The next line of standard output, waiting up to 60 s (the first start makes the machine).
+    std::string next_line() {
         std::string line;
         pollfd waiting{out_fd_, POLLIN, 0};
         char c = 0;
@@ -68,6 +68,10 @@ public:
     // SIGTERM, then the exit code (-1 when it did not end within 20 s or died of a signal).
     int terminate() {
         ::kill(pid_, SIGTERM);
+        return exit_code();
+    }
+    // The exit code once it has ended by itself (-1 when not within 20 s).
+    int exit_code() {
         for (int i = 0; i < 2000; ++i) {
             int status = 0;
             if (::waitpid(pid_, &status, WNOHANG) == pid_) {
@@ -96,7 +100,7 @@ const std::regex kServingLine(R"(Korvane is serving at http://127\.0\.0\.1:(\d+)
 
 TEST_F(ServeModeTest, WithoutADisplayTheApplicationServesThePageAndEndsOnSigterm) {
     ServingProcess korvane({}, sim_root() / "stderr.txt");
-    const std::string line = korvane.first_line();
+    const std::string line = korvane.next_line();
     std::smatch match;
     ASSERT_TRUE(std::regex_match(line, match, kServingLine)) << line << "\n" << stderr_text();
     const int port = std::stoi(match[1]);
@@ -120,7 +124,7 @@ TEST_F(ServeModeTest, EachLaunchHasItsOwnTokenAndAGivenPortIsUsed) {
     std::string tokens[2];
     for (std::string& token : tokens) {
         ServingProcess korvane({"--serve", "--port", std::to_string(port)}, sim_root() / "stderr.txt");
-        const std::string line = korvane.first_line();
+        const std::string line = korvane.next_line();
         std::smatch match;
         ASSERT_TRUE(std::regex_match(line, match, kServingLine)) << line << "\n" << stderr_text();
         EXPECT_EQ(match[1], std::to_string(port));
@@ -130,12 +134,52 @@ TEST_F(ServeModeTest, EachLaunchHasItsOwnTokenAndAGivenPortIsUsed) {
     EXPECT_NE(tokens[0], tokens[1]);
 }
 
+// The korvane processes of this test's simulated machine, found by their environment.
+std::vector<pid_t> korvane_processes_on(const std::filesystem::path& sim_root) {
+    std::vector<pid_t> found;
+    const std::string marker = "KORVANE_SIM_ROOT=" + sim_root.string();
+    for (const auto& entry : std::filesystem::directory_iterator("/proc")) {
+        const std::string name = entry.path().filename();
+        if (name.find_first_not_of("0123456789") != std::string::npos) continue;
+        std::error_code ec;
+        if (std::filesystem::read_symlink(entry.path() / "exe", ec) != std::filesystem::canonical(KORVANE_EXE)) continue;
+        std::ifstream environ_file(entry.path() / "environ", std::ios::binary);
+        std::string variable;
+        while (std::getline(environ_file, variable, '\0')) {
+            if (variable == marker) found.push_back(std::stoi(name));
+        }
+    }
+    return found;
+}
+
+TEST_F(ServeModeTest, RestartStartsAFreshInstanceOnceThisOneHasStopped) {
+    ServingProcess korvane({"--serve"}, sim_root() / "stderr.txt");
+    std::smatch first;
+    const std::string first_line = korvane.next_line();
+    ASSERT_TRUE(std::regex_match(first_line, first, kServingLine)) << first_line;
+    httplib::Client client("127.0.0.1", std::stoi(first[1]));
+    auto reply = client.Post("/ipc", {{"X-Korvane-Token", first[2]}}, R"({"id": 1, "cmd": "app_restart", "args": {}})",
+                             "application/json");
+    ASSERT_TRUE(reply);
+    EXPECT_EQ(reply->body, R"({"id":1,"ok":true,"value":null})");
+
+    // The new instance inherits standard output: its line follows on the same pipe.
+    const std::string second_line = korvane.next_line();
+    std::smatch second;
+    EXPECT_TRUE(std::regex_match(second_line, second, kServingLine)) << second_line << "\n" << stderr_text();
+    EXPECT_NE(second[2], first[2]) << "a new launch, a new token";
+    EXPECT_EQ(korvane.exit_code(), 0) << "the first instance ends by itself";
+    const auto restarted = korvane_processes_on(sim_root());
+    ASSERT_EQ(restarted.size(), 1u);
+    ::kill(restarted.front(), SIGTERM);
+}
+
 TEST_F(ServeModeTest, BadPortArgumentsAreUsageErrors) {
     for (const std::vector<std::string>& args : std::vector<std::vector<std::string>>{
              {"--serve", "--port"}, {"--serve", "--port", "65536"}, {"--serve", "--port", "-1"},
              {"--serve", "--port", "+80"}, {"--serve", "--port", "x"}, {"--serve", "8080"}}) {
         ServingProcess korvane(args, sim_root() / "stderr.txt");
-        EXPECT_EQ(korvane.first_line(), "");
+        EXPECT_EQ(korvane.next_line(), "");
         EXPECT_EQ(korvane.terminate(), 2) << args.back();
     }
 }
