@@ -2,7 +2,7 @@
 #include "shell/bridge_host.h"
 
 #include <memory>
-#include <optional>
+#include <utility>
 
 #include "platform/app_restart.h"
 #include "platform/url_opener.h"
@@ -17,6 +17,13 @@ std::string reply_text(const Json& id, const Reply& reply) {
     if (reply) return dump(Json{{"id", id}, {"ok", true}, {"value", reply.value()}});
     return dump(Json{{"id", id}, {"ok", false}, {"error", reply.error()}});
 }
+
+constexpr std::pair<std::string_view, void (WindowControls::*)()> kWindowOperations[] = {
+    {"window_minimize", &WindowControls::minimize},
+    {"window_toggle_maximize", &WindowControls::toggle_maximize},
+    {"window_close", &WindowControls::close},
+    {"window_start_drag", &WindowControls::start_drag},
+};
 
 struct Request {
     Json id;
@@ -66,15 +73,10 @@ void BridgeHost::handle_message(std::string_view message_text, ReplyFn reply) {
     const auto resolve_null = [&] { reply(reply_text(id, Reply(Json(nullptr)))); };
 
     // The window operations answer first: closing may take the page (and its reply) with it.
-    using Op = void (WindowControls::*)();
-    const std::optional<Op> window_op = cmd == "window_minimize"          ? std::optional<Op>(&WindowControls::minimize)
-                                        : cmd == "window_toggle_maximize" ? std::optional<Op>(&WindowControls::toggle_maximize)
-                                        : cmd == "window_close"           ? std::optional<Op>(&WindowControls::close)
-                                        : cmd == "window_start_drag"      ? std::optional<Op>(&WindowControls::start_drag)
-                                                                          : std::nullopt;
-    if (window_op) {
+    for (const auto& [name, operation] : kWindowOperations) {
+        if (cmd != name) continue;
         resolve_null();
-        if (controls_ != nullptr) (controls_->**window_op)();
+        if (controls_ != nullptr) (controls_->*operation)();
         return;
     }
     if (cmd == "open_url") {
