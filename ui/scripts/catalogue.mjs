@@ -37,7 +37,39 @@ export class CatalogueError extends Error {
 }
 
 const isObject = (value) => value !== null && typeof value === 'object' && !Array.isArray(value);
-const utf8 = new TextDecoder('utf-8', { fatal: true });
+// ignoreBOM keeps a byte-order mark in the text, where the check below finds it.
+const utf8 = new TextDecoder('utf-8', { fatal: true, ignoreBOM: true });
+
+/** Keys that occur twice in one object of a JSON text: JSON.parse would keep the last silently. */
+export function duplicateKeys(text) {
+  const duplicates = [];
+  // One frame per open object ({keys}) or array ({keys: null}), with its path from the top.
+  const stack = [];
+  for (let i = 0; i < text.length; i += 1) {
+    const ch = text[i];
+    const top = stack.at(-1);
+    if (ch === '"') {
+      let end = i + 1;
+      while (text[end] !== '"') end += text[end] === '\\' ? 2 : 1;
+      if (top?.expectKey) {
+        const key = JSON.parse(text.slice(i, end + 1));
+        if (top.keys.has(key)) duplicates.push([...top.path, key].join(' > '));
+        top.keys.add(key);
+        top.lastKey = key;
+        top.expectKey = false;
+      }
+      i = end;
+    } else if (ch === '{' || ch === '[') {
+      const path = top ? [...top.path, top.keys ? top.lastKey : '[]'] : [];
+      stack.push({ keys: ch === '{' ? new Set() : null, expectKey: ch === '{', lastKey: null, path });
+    } else if (ch === '}' || ch === ']') {
+      stack.pop();
+    } else if (ch === ',' && top?.keys) {
+      top.expectKey = true;
+    }
+  }
+  return duplicates;
+}
 
 /** The script text of a file (its content less the final newline), or a problem. */
 function scriptText(path, name) {
@@ -79,7 +111,9 @@ export function readGroup(dir, problems, label = dir) {
   const entriesFile = join(dir, 'entries.json');
   let entries;
   try {
-    entries = JSON.parse(readFileSync(entriesFile, 'utf8'));
+    const text = readFileSync(entriesFile, 'utf8');
+    entries = JSON.parse(text);
+    for (const key of duplicateKeys(text)) problems.push(`${label}/entries.json: "${key}" appears twice`);
   } catch (error) {
     problems.push(`${label}/entries.json: ${error.message}`);
     return {};
