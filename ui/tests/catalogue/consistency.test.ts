@@ -205,6 +205,19 @@ describe('built-in catalogue', () => {
     expect(faults).toEqual([]);
   });
 
+  it('uses only the known tags and targets, and service records with their four fields', () => {
+    const tags = ['system', 'privacy', 'bloat', 'fps', 'latency', 'startup', 'ram', 'network', 'disk', 'gpu', 'stability', 'input', 'battery', 'cpu', 'security'];
+    const targets = ['system', 'cpu', 'network', 'ram', 'disk', 'gpu', 'input'];
+    const faults = entries.flatMap(([id, entry]) => [
+      ...entry.tags.filter((tag) => !tags.includes(tag)).map((tag) => `${id}: tag ${tag}`),
+      ...(entry.targets ?? []).filter((target) => !targets.includes(target)).map((target) => `${id}: target ${target}`),
+      ...((entry.services as Record<string, unknown>[] | undefined) ?? [])
+        .filter((service) => Object.keys(service).join() !== 'name,startup_type,original_type,display')
+        .map((service) => `${id}: service ${JSON.stringify(service)}`),
+    ]);
+    expect(faults).toEqual([]);
+  });
+
   it('writes registry records the core accepts: DWord or String, decimal DWords, HKLM or HKCU paths', () => {
     const u32 = (text: string) => /^(0|[1-9]\d{0,9})$/.test(text) && Number(text) <= 4294967295;
     expect(allRecords.length).toBeGreaterThan(150);
