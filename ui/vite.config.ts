@@ -1,9 +1,12 @@
 import { defineConfig } from 'vitest/config';
+import { builtinCataloguePlugin } from './scripts/catalogue.mjs';
 
 export default defineConfig({
   // Relative asset paths: the same build is served from korvane://app/, from a
   // virtual https origin on Windows and from the loopback serve mode.
   base: './',
+  // The built-in catalogue: a virtual module for the page, catalogue.json beside the build.
+  plugins: [builtinCataloguePlugin()],
   resolve: {
     alias: {
       react: 'preact/compat',
@@ -29,11 +32,21 @@ export default defineConfig({
           name: 'page',
           environment: 'jsdom',
           include: ['tests/**/*.test.{ts,tsx}'],
+          exclude: ['tests/catalogue/**'],
           setupFiles: ['tests/support/setup.ts'],
           restoreMocks: true,
           // One jsdom per worker instead of one per file: starting jsdom costs
           // seconds here. Tests reset the bridge, storage and the DOM after each.
           isolate: false,
+        },
+      },
+      {
+        // The catalogue's data and scripts, checked in Node (the PowerShell parser is native).
+        extends: true,
+        test: {
+          name: 'catalogue',
+          environment: 'node',
+          include: ['tests/catalogue/**/*.test.ts'],
         },
       },
       {

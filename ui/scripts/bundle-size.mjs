@@ -1,12 +1,15 @@
 #!/usr/bin/env node
 // Prints the production build's size, each file gzipped on its own as a web
 // view would receive it, and fails when the whole page passes its budget.
+// catalogue.json is the built-in catalogue written for signing and serving;
+// the page never loads it (its script carries the catalogue), so it is left out.
 import { readdirSync, readFileSync, statSync } from 'node:fs';
 import { join, relative } from 'node:path';
 import { gzipSync } from 'node:zlib';
 
 const BUDGET_BYTES = 150_000;
 const dist = process.argv[2] ?? 'dist';
+const NOT_PAGE = new Set(['catalogue.json']);
 
 function* files(dir) {
   for (const name of readdirSync(dir).sort()) {
@@ -20,6 +23,7 @@ let raw = 0;
 let gzip = 0;
 let count = 0;
 for (const path of files(dist)) {
+  if (NOT_PAGE.has(relative(dist, path))) continue;
   const bytes = readFileSync(path);
   const packed = gzipSync(bytes, { level: 9 }).length;
   raw += bytes.length;

@@ -1,6 +1,6 @@
+import catalogue from 'virtual:korvane/builtin-catalogue';
 import type { Catalogue } from './types';
 
-// The built-in entries (system group, then preferences group) are assembled
-// here from their data files once the catalogue data lands; until then the
-// page runs with no entries and every tweak feature shows its empty state.
-export const builtInCatalogue: Catalogue = {};
+// The built-in entries, system group then preferences group, assembled at build time from
+// system/ and preferences/ (entries.json and scripts/*.ps1) by scripts/catalogue.mjs.
+export const builtInCatalogue: Catalogue = catalogue;

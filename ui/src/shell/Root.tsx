@@ -1,5 +1,4 @@
-import { useMemo, useState } from 'preact/hooks';
-import { withoutHidden } from '../catalogue/catalogue';
+import { useState } from 'preact/hooks';
 import type { Catalogue } from '../catalogue/types';
 import { SCREEN_COMPONENTS, START_SCREEN, type ScreenId } from '../screens';
 import { appliedIds } from '../tweaks/states';
@@ -24,7 +23,7 @@ export function Root({ catalogue }: { catalogue: Catalogue }) {
   const [screen, setScreen] = useState<ScreenId>(START_SCREEN);
   const [optimizerTab, setOptimizerTab] = useState('recommended');
   const [dialog, setDialog] = useState<DialogState>(NO_DIALOG);
-  const store = useTweakStore(useMemo(() => withoutHidden(catalogue), [catalogue]));
+  const store = useTweakStore(catalogue);
   const updater = useUpdater(showToast);
   const machine = useMachine();
   const service = useServiceData();

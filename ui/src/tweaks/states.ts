@@ -20,6 +20,15 @@ export function initialStates(catalogue: Catalogue, selections: Record<string, b
   return states;
 }
 
+/** Adds a state for each id that has none yet, after the existing ones; the others stay as they are. */
+export function withStatesFor(states: TweakStates, ids: string[], fresh: (id: string) => TweakState): TweakStates {
+  const added = ids.filter((id) => !(id in states));
+  if (added.length === 0) return states;
+  const next = { ...states };
+  for (const id of added) next[id] = fresh(id);
+  return next;
+}
+
 export function selectionsOf(states: TweakStates): Record<string, boolean> {
   return Object.fromEntries(Object.entries(states).map(([id, state]) => [id, state.enabled]));
 }

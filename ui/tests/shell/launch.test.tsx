@@ -39,15 +39,17 @@ describe('launch sequence', () => {
     const mock = installMockBridge({ get_applied_tweaks: () => ['b'] });
     render(<App catalogue={catalogue} />);
     await waitFor(() => expect(overlay().dataset.state).toBe('lifted'));
+    // The refresh and the scan follow the check of the cached catalogue (none here).
     expect(mock.calls.map((c) => c.cmd)).toEqual([
       'load_log',
-      'get_applied_tweaks',
       'update_check',
       'is_laptop',
       'get_system_info',
       'fetch_tweak_stats',
       'fetch_games',
       'stop_game_monitor',
+      'fetch_catalogue',
+      'get_applied_tweaks',
       'send_telemetry_ping',
     ]);
     expect(mock.callsOf('send_telemetry_ping')).toEqual([{ appliedTweaks: ['b'] }]);

@@ -3,6 +3,10 @@ import { createMockTransport, type MockHandler, type MockTransport } from '../..
 
 /** A core that answers every launch request quickly and uneventfully. */
 export const QUIET_LAUNCH: Record<string, MockHandler> = {
+  // No web service: the refresh fails as the core words it.
+  fetch_catalogue: () => {
+    throw 'Catalogue refresh failed: could not connect';
+  },
   load_log: () => [],
   save_log: () => null,
   get_applied_tweaks: () => [],

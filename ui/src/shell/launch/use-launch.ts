@@ -29,8 +29,12 @@ export function useLaunch(parts: LaunchParts, win: Window = window): LaunchFlags
 
   useEffect(() => {
     const { store, updater, machine, service, boost } = latest.current;
+    // The scan and the refresh wait for the cached catalogue's check, so that the scan reads the
+    // catalogue in use and a slow check cannot replace a newer refresh.
+    const catalogueSettled = store.loadCachedCatalogue();
+    void catalogueSettled.then(() => store.refreshCatalogue());
     void store.loadLog();
-    void store.scan();
+    void catalogueSettled.then(() => store.scan());
     void updater.autoUpdate();
     void machine.checkLaptop();
     const stopSuppression = installInputSuppression(win);

@@ -1,0 +1,132 @@
+// The page's built-in catalogue, as the build assembles it, run through the core: every
+// definition must be readable, every registry value writable, and every registry-only tweak
+// must apply and undo cleanly on the simulated machine.
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <map>
+#include <sstream>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "core/bridge/json.h"
+#include "tests/support/tweak_engine_fixture.h"
+#include "tweaks/records.h"
+#include "tweaks/registry_path.h"
+#include "tweaks/registry_value_text.h"
+#include "tweaks/tweak_procedures.h"
+
+#ifndef KORVANE_BUILTIN_CATALOGUE
+#error "KORVANE_BUILTIN_CATALOGUE names the catalogue that ui/scripts/catalogue.mjs writes for the tests"
+#endif
+
+namespace korvane::tweaks {
+namespace {
+
+namespace reg = platform::registry;
+
+Json builtin_catalogue() {
+    std::ifstream file(KORVANE_BUILTIN_CATALOGUE);
+    std::stringstream text;
+    text << file.rdbuf();
+    return Json::parse(text.str());
+}
+
+// The definitions the page can send for an entry: the entry itself, and the entry with each of
+// its options folded in.
+std::vector<std::pair<std::string, Json>> definitions_of(const std::string& id, const Json& entry) {
+    std::vector<std::pair<std::string, Json>> definitions{{id, entry}};
+    for (const Json& option : entry.value("options", Json::array())) {
+        Json resolved = entry;
+        for (const char* key : {"registry", "apply_script", "undo_script"}) {
+            if (option.contains(key)) resolved[key] = option[key];
+        }
+        definitions.emplace_back(id + "." + option.at("id").get<std::string>(), resolved);
+    }
+    return definitions;
+}
+
+TEST(BuiltinCatalogueTest, EveryDefinitionAndRegistryValueIsReadByTheCore) {
+    const Json catalogue = builtin_catalogue();
+    ASSERT_EQ(catalogue.size(), 83u);
+    std::size_t records = 0;
+    for (const auto& [id, entry] : catalogue.items()) {
+        for (const auto& [label, json] : definitions_of(id, entry)) {
+            SCOPED_TRACE(label);
+            const auto def = read_tweak_def(json);
+            ASSERT_TRUE(def.ok()) << def.error();
+            EXPECT_EQ(def->registry.size(), json.value("registry", Json::array()).size());
+            EXPECT_EQ(def->needs_explorer_restart, json.value("needs_explorer_restart", false));
+            EXPECT_EQ(def->apply_script.value_or(""), json.value("apply_script", ""));
+            for (const RegEntry& record : def->registry) {
+                ++records;
+                SCOPED_TRACE(record.path + " " + record.name);
+                EXPECT_TRUE(parse_registry_path(record.path).has_value());
+                const auto value = convert_value_text(record.value, record.type);
+                EXPECT_TRUE(value.ok()) << value.error();
+                if (record.original_value != kRemoveEntry) {
+                    const auto original = convert_value_text(record.original_value, record.type);
+                    EXPECT_TRUE(original.ok()) << original.error();
+                }
+            }
+        }
+    }
+    EXPECT_GT(records, 150u);
+}
+
+class BuiltinRegistryTweakTest : public testing::TweakEngineTest {
+protected:
+    // What the value holds now, as the writer would have stored `text`; or nothing when absent.
+    static std::optional<reg::Value> stored(const RegEntry& record) {
+        const auto path = parse_registry_path(record.path);
+        auto key = reg::Key::open(path->hive, path->subkey, reg::Access::Read);
+        if (!key) return std::nullopt;
+        auto value = key->query_value(record.name);
+        if (!value) return std::nullopt;
+        return std::move(value).value();
+    }
+    static reg::Value expected(const RegEntry& record, const std::string& text) {
+        auto data = convert_value_text(text, record.type);
+        return reg::Value{data->type, data->bytes};
+    }
+};
+
+TEST_F(BuiltinRegistryTweakTest, EveryRegistryOnlyTweakAppliesAndUndoesToItsOriginalValues) {
+    const Json catalogue = builtin_catalogue();
+    std::size_t tried = 0;
+    for (const auto& [id, entry] : catalogue.items()) {
+        if (entry.contains("apply_script") || entry.contains("undo_script") || entry.contains("options")) continue;
+        SCOPED_TRACE(id);
+        const auto def = read_tweak_def(entry);
+        ASSERT_TRUE(def.ok()) << def.error();
+        ASSERT_FALSE(def->registry.empty());
+        const std::string tweak = this->id(id);
+        ++tried;
+
+        ASSERT_TRUE(apply_tweak(tweak, *def, false).ok());
+        // A later record for the same value wins, as the writer goes in list order.
+        std::map<std::pair<std::string, std::string>, const RegEntry*> last;
+        for (const RegEntry& record : def->registry) last[{record.path, record.name}] = &record;
+        for (const auto& [where, record] : last) {
+            SCOPED_TRACE(record->path + " " + record->name);
+            EXPECT_EQ(stored(*record), expected(*record, record->value));
+        }
+
+        const auto undone = undo_tweak(tweak, *def, false);
+        ASSERT_TRUE(undone.ok()) << undone.error();
+        for (const auto& [where, record] : last) {
+            SCOPED_TRACE(record->path + " " + record->name);
+            if (record->original_value == kRemoveEntry) {
+                EXPECT_FALSE(stored(*record).has_value());
+            } else {
+                EXPECT_EQ(stored(*record), expected(*record, record->original_value));
+            }
+        }
+    }
+    EXPECT_GT(tried, 40u);
+    EXPECT_TRUE(powershell_.runs().empty()) << "a registry-only tweak ran PowerShell";
+}
+
+}  // namespace
+}  // namespace korvane::tweaks

@@ -1,0 +1,2 @@
+$ErrorActionPreference = 'Stop'
+Stop-Process -Name explorer -Force; Start-Process explorer

@@ -1,0 +1,21 @@
+$ErrorActionPreference = 'Stop'
+$languages = New-WinUserLanguageList -Language 'en-GB'
+$languages[0].InputMethodTips.Clear()
+$languages[0].InputMethodTips.Add('0809:00000809')
+Set-WinUserLanguageList -LanguageList $languages -Force
+Set-Culture -CultureInfo 'en-GB'
+Set-WinHomeLocation -GeoId 242
+$international = 'HKCU:\Control Panel\International'
+Set-ItemProperty -Path $international -Name 'LocaleName' -Value 'en-GB'
+Set-ItemProperty -Path $international -Name 'sShortDate' -Value 'dd/MM/yyyy'
+Set-ItemProperty -Path $international -Name 'sLongDate' -Value 'dddd, d MMMM yyyy'
+# The numbered Preload values are the keyboard layouts loaded at sign-in, in order.
+$preload = 'HKCU:\Keyboard Layout\Preload'
+if (-not (Test-Path -LiteralPath $preload)) {
+    New-Item -Path $preload -Force | Out-Null
+}
+(Get-Item -LiteralPath $preload).Property | Where-Object { $_ -match '^\d+$' } | ForEach-Object {
+    Remove-ItemProperty -LiteralPath $preload -Name $_
+}
+New-ItemProperty -LiteralPath $preload -Name '1' -PropertyType String -Value '00000809' | Out-Null
+Write-Output 'Applied UK keyboard and date format'

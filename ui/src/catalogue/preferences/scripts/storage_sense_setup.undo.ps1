@@ -1,0 +1,1 @@
+Write-Output 'Storage Sense cleanup settings removed'

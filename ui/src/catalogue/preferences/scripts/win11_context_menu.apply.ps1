@@ -1,0 +1,6 @@
+$ErrorActionPreference = 'Stop'
+# An empty in-process server for this class makes Explorer fall back to the full menu.
+$server = 'HKCU:\Software\Classes\CLSID\{86ca1aa0-34aa-4e8b-a509-50c905bae2a2}\InprocServer32'
+New-Item -Path $server -Force | Out-Null
+Set-ItemProperty -Path $server -Name '(default)' -Value ''
+Stop-Process -Name explorer -Force; Start-Process explorer

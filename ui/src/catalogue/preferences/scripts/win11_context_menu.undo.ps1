@@ -1,0 +1,6 @@
+$ErrorActionPreference = 'Stop'
+$class = 'HKCU:\Software\Classes\CLSID\{86ca1aa0-34aa-4e8b-a509-50c905bae2a2}'
+if (Test-Path -LiteralPath $class) {
+    Remove-Item -LiteralPath $class -Recurse -Force
+}
+Stop-Process -Name explorer -Force; Start-Process explorer

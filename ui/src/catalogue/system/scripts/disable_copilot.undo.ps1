@@ -1,0 +1,3 @@
+$ErrorActionPreference = 'Stop'
+# The taskbar picks up the Copilot button setting when Explorer starts again.
+Stop-Process -Name explorer -Force; Start-Process explorer; Start-Sleep -Milliseconds 1500; (New-Object -ComObject Shell.Application).Windows() | ForEach-Object { $_.Quit() }

@@ -1,0 +1,2 @@
+$ErrorActionPreference = 'Stop'
+Set-Service -Name WerSvc -StartupType Manual

@@ -1,0 +1,1 @@
+Write-Host 'Fault Tolerant Heap is enabled again by its registry setting.'
