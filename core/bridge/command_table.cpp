@@ -14,6 +14,8 @@
 // -- includes: game monitor, usage ping --
 #include "services/game_monitor/commands.h"
 #include "services/usage_ping/commands.h"
+// -- includes: the window shell's web-service operations --
+#include "services/web_service/commands.h"
 #include "tweaks/applied_state.h"
 #include "tweaks/batch.h"
 #include "tweaks/tweak_procedures.h"
@@ -129,6 +131,10 @@ constexpr CommandSpec kCommands[] = {
     {"stop_game_monitor", CommandKind::Direct, services::game_monitor::prepare_stop_game_monitor},
     {"send_telemetry_ping", CommandKind::Direct, services::usage_ping::prepare_send_telemetry_ping},
     {"get_machine_id", CommandKind::Direct, services::usage_ping::prepare_get_machine_id},
+    // -- commands: the window shell's web-service operations (tasks: they wait on the network or
+    // check a signature over a whole catalogue, and must not hold up the direct commands) --
+    {"fetch_catalogue", CommandKind::Task, services::web_service::prepare_fetch_catalogue},
+    {"verify_catalogue", CommandKind::Task, services::web_service::prepare_verify_catalogue},
     {"load_log", CommandKind::Direct, load_log},
     {"save_log", CommandKind::Direct, save_log},
 };
