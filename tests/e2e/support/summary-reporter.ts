@@ -1,5 +1,5 @@
 // Ends the run with one line "playwright: N passed, N failed". A run that breaks before its
-// tests (global setup, a spec that does not load) counts as one failure, never as nothing.
+// tests (global setup, a test file that does not load) counts as one failure, never as nothing.
 import type { FullResult, Reporter, TestCase, TestError, TestResult } from '@playwright/test/reporter';
 
 export default class SummaryReporter implements Reporter {
