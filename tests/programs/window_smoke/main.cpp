@@ -1,0 +1,244 @@
+// Linux only (WebKitGTK): opens the real window on the embedded page and checks, end to end, that
+// the page loads under its policy, that commands and events cross the bridge, that the window keeps
+// its minimum size and stays on its own origin, and that it paints. Prints one line per check and
+// "window: N passed, N failed"; the exit code is 0 only when every check passed.
+#include <gtk/gtk.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <iostream>
+#include <set>
+#include <string>
+#include <thread>
+
+#include "core/app/core_services.h"
+#include "shell/event_relay.h"
+#include "shell/gtk/app_window.h"
+#include "shell/page_origin.h"
+#include "tests/programs/window_smoke/page_probe.h"
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+using namespace korvane;
+using window_smoke::run_in_page;
+using window_smoke::spin_until;
+using window_smoke::wait_in_page;
+
+namespace {
+
+int passed = 0;
+int failed = 0;
+
+void check(const std::string& name, bool ok, const std::string& detail = {}) {
+    (ok ? passed : failed) += 1;
+    std::cout << (ok ? "ok   " : "FAIL ") << name << (ok || detail.empty() ? "" : ": " + detail) << "\n" << std::flush;
+}
+
+int summary() {
+    std::cout << "window: " << passed << " passed, " << failed << " failed\n";
+    return failed == 0 ? 0 : 1;
+}
+
+// A machine of its own for this run: registry, profile folders and the web view's storage.
+fs::path fresh_sim_root() {
+    std::string pattern = (fs::temp_directory_path() / "korvane-window-smoke-XXXXXX").string();
+    if (mkdtemp(pattern.data()) == nullptr) return {};
+    setenv("KORVANE_SIM_ROOT", pattern.c_str(), 1);
+    setenv("KORVANE_SIM_POWERSHELL", KORVANE_SIM_POWERSHELL_EXE, 1);
+    // The desktop's URL handler is a script that notes what it was asked to open.
+    const fs::path bin = fs::path(pattern) / "bin";
+    fs::create_directories(bin);
+    std::ofstream(bin / "xdg-open") << "#!/bin/sh\nprintf '%s' \"$1\" > \"$KORVANE_SIM_ROOT/opened-url\"\n";
+    fs::permissions(bin / "xdg-open", fs::perms::owner_all);
+    const char* path = std::getenv("PATH");
+    setenv("PATH", (bin.string() + ":" + (path != nullptr ? path : "/usr/bin:/bin")).c_str(), 1);
+    return pattern;
+}
+
+std::string current_uri(WebKitWebView* view) {
+    const char* uri = webkit_web_view_get_uri(view);
+    return uri != nullptr ? uri : "";
+}
+
+void check_page_loads(shell::gtk::AppWindow& window) {
+    WebKitWebView* view = window.web_view();
+    bool finished = false;
+    std::string failure;
+    g_signal_connect(view, "load-changed", G_CALLBACK(+[](WebKitWebView*, WebKitLoadEvent event, gpointer flag) {
+                         if (event == WEBKIT_LOAD_FINISHED) *static_cast<bool*>(flag) = true;
+                     }),
+                     &finished);
+    const bool loaded = spin_until([&] { return finished; }, 30s);
+    check("the page loads from " + std::string(shell::kWebKitStartPage), loaded && current_uri(view) == shell::kWebKitStartPage,
+          "loaded=" + std::to_string(loaded) + " uri=" + current_uri(view));
+
+    const bool rendered =
+        wait_in_page(view, "return document.title === 'Korvane' && !!document.querySelector('header.titlebar');", 20s);
+    check("the page renders its frame (title bar present)", rendered);
+
+    const auto styled = run_in_page(view, R"JS(
+        const style = getComputedStyle(document.querySelector('header.titlebar'));
+        return [style.height, style.backgroundColor];)JS");
+    check("the page's style sheet applies", styled.ok && styled.text == R"x(["36px","rgb(11, 11, 12)"])x", styled.text);
+
+    const auto transport = run_in_page(view, "return typeof window.__korvaneEvent;");
+    check("the page chose the WebKit transport", transport.ok && transport.text == "\"function\"", transport.text);
+
+    // A file that is not embedded, or a path that climbs out, is answered "Not Found".
+    const auto missing = run_in_page(view, R"JS(
+        const bodyOf = (path) => new Promise((resolve) => {
+          const frame = document.createElement('iframe');
+          frame.src = path;
+          frame.onload = () => { resolve(frame.contentDocument.body.textContent); frame.remove(); };
+          document.body.append(frame);
+        });
+        return [await bodyOf('/assets/no-such-file.js'), await bodyOf('/assets/..%2Findex.html')];)JS");
+    check("an unknown path is not served", missing.ok && missing.text == R"(["Not Found","Not Found"])", missing.text);
+    const auto eval_answer = run_in_page(view, "try { eval('1'); return 'allowed'; } catch (e) { return 'blocked'; }");
+    check("the Content-Security-Policy header is in force (eval blocked)",
+          eval_answer.ok && eval_answer.text == "\"blocked\"", eval_answer.text);
+}
+
+void check_bridge(shell::gtk::AppWindow& window, shell::EventRelay& relay) {
+    WebKitWebView* view = window.web_view();
+    const auto elevated = run_in_page(view, R"JS(
+        const handler = window.webkit.messageHandlers.korvane;
+        const ok = JSON.parse(await handler.postMessage(JSON.stringify({ id: 7001, cmd: 'is_elevated', args: {} })));
+        const unknown = JSON.parse(await handler.postMessage(JSON.stringify({ id: 7002, cmd: 'no_such_command' })));
+        return [ok, unknown.id, unknown.ok, typeof unknown.error];)JS");
+    // Compared as JSON values: the page's answer reaches us re-serialised.
+    const nlohmann::json expected = nlohmann::json::parse(R"([{"id":7001,"ok":true,"value":true},7002,false,"string"])");
+    check("a command crosses the bridge and its reply comes back",
+          elevated.ok && nlohmann::json::parse(elevated.text, nullptr, false) == expected, elevated.text);
+
+    const auto hooked = run_in_page(view, R"JS(
+        window.__smokeSeen = [];
+        const deliver = window.__korvaneEvent;
+        window.__korvaneEvent = (message) => { window.__smokeSeen.push(message.payload.n); deliver(message); };
+        return true;)JS");
+    // Emitted from another thread, as the core's workers do.
+    std::thread emitter([&relay] {
+        for (int n = 1; n <= 50; ++n) relay.emit("smoke-event", Json{{"n", n}});
+    });
+    emitter.join();
+    const bool all = hooked.ok && wait_in_page(view, "return window.__smokeSeen.length >= 50;", 20s);
+    const auto order = run_in_page(view, "return window.__smokeSeen.every((n, i) => n === i + 1) && window.__smokeSeen.length;");
+    check("events from a core thread reach the page, in order", all && order.ok && order.text == "50", order.text);
+}
+
+void check_opener(shell::gtk::AppWindow& window, const fs::path& root) {
+    // A link that opens a new context goes to the desktop's handler, not into the web view.
+    const auto clicked = run_in_page(window.web_view(), R"JS(
+        const anchor = document.createElement('a');
+        anchor.href = 'https://example.invalid/news?a=1';
+        anchor.target = '_blank';
+        anchor.textContent = 'news';
+        document.body.append(anchor);
+        anchor.click();
+        anchor.remove();
+        return window.__korvaneOpener === true;)JS");
+    const fs::path note = root / "opened-url";
+    spin_until([&] { return fs::exists(note) && fs::file_size(note) > 0; }, 10s);
+    std::stringstream opened;
+    opened << std::ifstream(note).rdbuf();
+    check("a new-context link is handed to the desktop's default handler",
+          clicked.ok && clicked.text == "true" && opened.str() == "https://example.invalid/news?a=1",
+          clicked.text + " / opened: " + opened.str());
+}
+
+void check_window(shell::gtk::AppWindow& window) {
+    GtkWindow* gtk_window = window.window();
+    check("the window is titled Korvane and has no decorations",
+          std::string(gtk_window_get_title(gtk_window)) == "Korvane" && !gtk_window_get_decorated(gtk_window));
+
+    gtk_window_resize(gtk_window, 800, 600);
+    int width = 0;
+    int height = 0;
+    spin_until([] { return false; }, 500ms);
+    gtk_window_get_size(gtk_window, &width, &height);
+    check("the window cannot be made smaller than 1280 x 720", width >= 1280 && height >= 720,
+          std::to_string(width) + "x" + std::to_string(height));
+    gtk_window_resize(gtk_window, shell::gtk::kInitialWidth, shell::gtk::kInitialHeight);
+
+    WebKitWebView* view = window.web_view();
+    (void)run_in_page(view, "setTimeout(() => { location.href = 'https://example.invalid/'; }, 0); return true;");
+    spin_until([] { return false; }, 1s);
+    const auto still = run_in_page(view, "return location.href;");
+    check("navigation away from the page's origin is refused",
+          current_uri(view) == shell::kWebKitStartPage && still.ok && still.text == "\"korvane://app/\"",
+          current_uri(view) + " / " + still.text);
+
+    const auto popup = run_in_page(view, "return window.open('korvane://app/') === null;");
+    check("the page cannot open a second window", popup.ok && popup.text == "true", popup.text);
+}
+
+void check_snapshot(shell::gtk::AppWindow& window, const fs::path& picture) {
+    // The launch overlay lifts once the start-up requests have answered.
+    wait_in_page(window.web_view(), "return !document.querySelector('.launch-overlay:not(.launch-overlay-lifted)');", 15s);
+    cairo_surface_t* surface = nullptr;
+    bool done = false;
+    struct Shot {
+        cairo_surface_t** surface;
+        bool* done;
+    } shot{&surface, &done};
+    webkit_web_view_get_snapshot(
+        window.web_view(), WEBKIT_SNAPSHOT_REGION_VISIBLE, WEBKIT_SNAPSHOT_OPTIONS_NONE, nullptr,
+        [](GObject* source, GAsyncResult* result, gpointer data) {
+            auto* target = static_cast<Shot*>(data);
+            *target->surface = webkit_web_view_get_snapshot_finish(WEBKIT_WEB_VIEW(source), result, nullptr);
+            *target->done = true;
+        },
+        &shot);
+    spin_until([&] { return done; }, 20s);
+    if (surface == nullptr) {
+        check("the window paints the page (snapshot)", false, "no snapshot");
+        return;
+    }
+    cairo_surface_flush(surface);
+    const int width = cairo_image_surface_get_width(surface);
+    const int height = cairo_image_surface_get_height(surface);
+    const int stride = cairo_image_surface_get_stride(surface);
+    const unsigned char* data = cairo_image_surface_get_data(surface);
+    std::set<uint32_t> colours;
+    bool page_background = false;
+    for (int y = 0; y < height; ++y) {
+        const auto* row = reinterpret_cast<const uint32_t*>(data + y * stride);
+        for (int x = 0; x < width; ++x) {
+            const uint32_t rgb = row[x] & 0xFFFFFFu;
+            colours.insert(rgb);
+            page_background = page_background || rgb == 0x050505u;
+        }
+    }
+    cairo_surface_write_to_png(surface, picture.c_str());
+    cairo_surface_destroy(surface);
+    check("the window paints the page (snapshot with the page background and 32+ colours)",
+          page_background && colours.size() >= 32,
+          std::to_string(width) + "x" + std::to_string(height) + ", " + std::to_string(colours.size()) +
+              " colours, background " + (page_background ? "present" : "absent"));
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    const fs::path root = fresh_sim_root();
+    if (root.empty() || !gtk_init_check(&argc, &argv)) {
+        check("a display is available for the window", false, "run under xvfb-run");
+        return summary();
+    }
+    const fs::path picture = argc > 1 ? fs::path(argv[1]) : fs::path("window-smoke.png");
+    {
+        shell::EventRelay relay;
+        app::CoreServices core(relay);
+        shell::gtk::AppWindow window(core.dispatcher(), relay, root / "WebView");
+        check_page_loads(window);
+        check_bridge(window, relay);
+        check_opener(window, root);
+        check_window(window);
+        check_snapshot(window, picture);
+    }
+    std::error_code ignored;
+    fs::remove_all(root, ignored);
+    return summary();
+}
