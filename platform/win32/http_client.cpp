@@ -151,7 +151,7 @@ HttpResult<HttpResponse> send_http_request(const HttpRequest& request) {
 
     std::wstring headers;
     if (request.method == "POST") headers = L"Content-Type: " + win32::widen(request.content_type) + L"\r\n";
-    if (request.body.size() > 0xFFFFFFFFu) return fail(bad_address_error("the request body is too large"));
+    if (request.body.size() > 0xFFFFFFFFu) return fail(HttpError{HttpFailure::Failed, "the request body is too large"});
     const DWORD body_size = static_cast<DWORD>(request.body.size());
     if (!bound_next_step(handle.get(), deadline)) return fail(timed_out());
     if (!WinHttpSendRequest(handle.get(), headers.empty() ? WINHTTP_NO_ADDITIONAL_HEADERS : headers.c_str(),

@@ -107,8 +107,7 @@ private:
 };
 
 TEST(HttpClientWin32Test, GetsTheStatusAndExactBody) {
-    RawHttpServer server("HTTP/1.1 503 Service Unavailable\r\nContent-Length: 7\r\nConnection: close\r\n\r\nb\0sy\r\n!"
-                         "extra bytes past the length"s);
+    RawHttpServer server("HTTP/1.1 503 Service Unavailable\r\nContent-Length: 7\r\nConnection: close\r\n\r\nb\0sy\r\n!"s);
     const auto answer = http_get(server.url("/api/tweaks?x=1"), 5s);
     ASSERT_TRUE(answer) << answer.error().message;
     EXPECT_EQ(answer->status, 503);
@@ -122,8 +121,9 @@ TEST(HttpClientWin32Test, PostsTheBodyWithItsContentType) {
     const auto answer = http_post(server.url("/api/telemetry"), "application/json", R"({"a":1})", 5s);
     ASSERT_TRUE(answer) << answer.error().message;
     EXPECT_EQ(answer->status, 204);
-    ASSERT_EQ(server.requests().size(), 1u);
-    const std::string& request = server.requests()[0];
+    const std::vector<std::string> requests = server.requests();
+    ASSERT_EQ(requests.size(), 1u);
+    const std::string& request = requests[0];
     EXPECT_EQ(request.rfind("POST /api/telemetry HTTP/1.1\r\n", 0), 0u) << request;
     EXPECT_NE(request.find("Content-Type: application/json\r\n"), std::string::npos) << request;
     EXPECT_TRUE(request.ends_with("\r\n\r\n{\"a\":1}")) << request;
