@@ -4,7 +4,7 @@
 #include <string>
 
 #include "shell/gtk/page_scheme.h"
-#include "shell/gtk/resize_edge.h"
+#include "shell/resize_edge.h"
 #include "shell/opener_script.h"
 #include "shell/page_origin.h"
 

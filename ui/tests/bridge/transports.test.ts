@@ -3,6 +3,7 @@ import { invoke, listen, NOT_CONNECTED } from '../../src/bridge/client';
 import { connectBridge, selectTransport, type HostWindow } from '../../src/bridge/connect';
 import { tokenFromFragment } from '../../src/bridge/transports/serve';
 import type { WebKitMessageHandler } from '../../src/bridge/transports/webkit';
+import type { WebView2Channel } from '../../src/bridge/transports/webview2';
 
 class FakeEventSource {
   static last: FakeEventSource | null = null;
@@ -117,11 +118,66 @@ describe('serve mode', () => {
   });
 });
 
+describe('WebView2 web messages', () => {
+  // A stand-in for window.chrome.webview: what the page posts is recorded, and
+  // `deliver` plays a message posted by the core.
+  function webview2Window() {
+    const listeners: ((event: { data: unknown }) => void)[] = [];
+    const posted: string[] = [];
+    const channel: WebView2Channel = {
+      postMessage: (message) => posted.push(message as string),
+      addEventListener: (_type, listener) => listeners.push(listener),
+    };
+    const deliver = (data: unknown) => listeners.forEach((listener) => listener({ data }));
+    const win = hostWindow({ chrome: { webview: channel } });
+    return { win, posted, deliver };
+  }
+
+  it('matches replies to requests by id, whatever order they come back in', async () => {
+    const { win, posted, deliver } = webview2Window();
+    connectBridge(win);
+    const laptop = invoke('is_laptop');
+    const restore = invoke('create_restore_point');
+    const [first, second] = posted.map((text) => JSON.parse(text));
+    expect(first).toEqual({ id: expect.any(Number), cmd: 'is_laptop', args: {} });
+    deliver(JSON.stringify({ id: -1, ok: true, value: null })); // the link opener's reply: nobody waits
+    deliver(JSON.stringify({ id: second.id, ok: false, error: 'no restore' }));
+    deliver(JSON.stringify({ id: first.id, ok: true, value: true }));
+    await expect(laptop).resolves.toBe(true);
+    await expect(restore).rejects.toBe('no restore');
+  });
+
+  it('delivers events in order, including those that came before the page listened', () => {
+    const { win, deliver } = webview2Window();
+    const transport = selectTransport(win);
+    deliver('{"event":"game-started","payload":{"name":"a.exe","pid":1}}');
+    deliver('not json at all');
+    const seen: unknown[] = [];
+    transport.onEvent((message) => seen.push(message));
+    deliver('{"event":"game-stopped","payload":null}');
+    expect(seen).toEqual([
+      { event: 'game-started', payload: { name: 'a.exe', pid: 1 } },
+      { event: 'game-stopped', payload: null },
+    ]);
+  });
+
+  it('rejects at once when the channel throws', async () => {
+    const { win } = webview2Window();
+    win.chrome!.webview!.postMessage = () => {
+      throw new Error('gone');
+    };
+    connectBridge(win);
+    await expect(invoke('is_laptop')).rejects.toBe('Cannot reach the Korvane core: gone');
+  });
+});
+
 describe('transport selection', () => {
   const handler = { postMessage: async () => null };
 
   it.each([
     ['the WebKit handler when present, even with a token', { webkit: { messageHandlers: { korvane: handler } }, location: { hash: '#token=t' } }, 'webkit'],
+    ['the WebView2 channel when present, even with a token', { chrome: { webview: { postMessage() {}, addEventListener() {} } }, location: { hash: '#token=t' } }, 'webview2'],
+    ['no core for a chrome object without the web view channel', { chrome: {} }, 'disconnected'],
     ['serve mode when the fragment carries a token', { location: { hash: '#token=t' } }, 'serve'],
     ['no core otherwise', {}, 'disconnected'],
     ['no core for a handler of another name', { webkit: { messageHandlers: { other: handler } } }, 'disconnected'],

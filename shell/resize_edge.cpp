@@ -1,7 +1,7 @@
 // No OS code: which edge of a frameless window a press resizes.
-#include "shell/gtk/resize_edge.h"
+#include "shell/resize_edge.h"
 
-namespace korvane::shell::gtk {
+namespace korvane::shell {
 
 std::optional<Edge> resize_edge(double x, double y, int width, int height, int border) {
     const bool west = x < border;
@@ -15,4 +15,4 @@ std::optional<Edge> resize_edge(double x, double y, int width, int height, int b
     return std::nullopt;
 }
 
-}  // namespace korvane::shell::gtk
+}  // namespace korvane::shell

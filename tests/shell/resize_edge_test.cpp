@@ -1,10 +1,10 @@
-#include "shell/gtk/resize_edge.h"
+#include "shell/resize_edge.h"
 
 #include <gtest/gtest.h>
 
 #include <optional>
 
-namespace korvane::shell::gtk {
+namespace korvane::shell {
 namespace {
 
 TEST(ResizeEdge, ThePressPositionPicksTheEdgeOrCorner) {
@@ -25,4 +25,4 @@ TEST(ResizeEdge, ThePressPositionPicksTheEdgeOrCorner) {
 }
 
 }  // namespace
-}  // namespace korvane::shell::gtk
+}  // namespace korvane::shell

@@ -3,7 +3,7 @@
 
 #include <optional>
 
-namespace korvane::shell::gtk {
+namespace korvane::shell {
 
 enum class Edge { NorthWest, North, NorthEast, West, East, SouthWest, South, SouthEast };
 
@@ -11,4 +11,4 @@ enum class Edge { NorthWest, North, NorthEast, West, East, SouthWest, South, Sou
 // edge (a corner where two edges meet); nullopt inside. Coordinates are relative to the window.
 std::optional<Edge> resize_edge(double x, double y, int width, int height, int border);
 
-}  // namespace korvane::shell::gtk
+}  // namespace korvane::shell
