@@ -1,0 +1,464 @@
+// Windows only (WebView2): the application's one window, "main", showing the embedded page.
+#include "shell/webview2/app_window.h"
+
+#include <dwmapi.h>
+#include <shlwapi.h>
+#include <windowsx.h>
+
+#include <cstdio>
+#include <utility>
+
+#include "platform/os_error.h"
+#include "platform/win32/wide.h"
+#include "shell/assets.h"
+#include "shell/content_policy.h"
+#include "shell/opener_script.h"
+#include "shell/page_origin.h"
+#include "shell/page_request.h"
+#include "shell/resize_edge.h"
+
+namespace korvane::shell::webview2 {
+namespace {
+
+using platform::win32::narrow;
+using platform::win32::widen;
+
+constexpr wchar_t kWindowClass[] = L"KorvaneWindow";
+constexpr UINT kOutboxMessage = WM_APP + 1;  // the outbox has texts for the page
+constexpr WORD kIconResource = 1;
+constexpr COLORREF kPageBackground = RGB(0x05, 0x05, 0x05);  // #050505, the page's own
+
+std::string hresult_text(HRESULT result) {
+    char code[16];
+    std::snprintf(code, sizeof code, "0x%08lX", static_cast<unsigned long>(result));
+    return code;
+}
+
+// Takes a string that WebView2 allocated with CoTaskMemAlloc.
+std::string take_string(LPWSTR text) {
+    if (text == nullptr) return {};
+    std::string result = narrow(text);
+    CoTaskMemFree(text);
+    return result;
+}
+
+LRESULT hit_code(Edge edge) {
+    switch (edge) {
+        case Edge::NorthWest: return HTTOPLEFT;
+        case Edge::North: return HTTOP;
+        case Edge::NorthEast: return HTTOPRIGHT;
+        case Edge::West: return HTLEFT;
+        case Edge::East: return HTRIGHT;
+        case Edge::SouthWest: return HTBOTTOMLEFT;
+        case Edge::South: return HTBOTTOM;
+        case Edge::SouthEast: return HTBOTTOMRIGHT;
+    }
+    return HTCLIENT;
+}
+
+bool register_window_class(HINSTANCE instance, WNDPROC procedure) {
+    WNDCLASSEXW window_class{};
+    window_class.cbSize = sizeof window_class;
+    window_class.style = CS_HREDRAW | CS_VREDRAW;
+    window_class.lpfnWndProc = procedure;
+    window_class.hInstance = instance;
+    window_class.hIcon = LoadIconW(instance, MAKEINTRESOURCEW(kIconResource));
+    window_class.hIconSm = window_class.hIcon;
+    window_class.hCursor = LoadCursorW(nullptr, MAKEINTRESOURCEW(32512));  // IDC_ARROW
+    window_class.hbrBackground = CreateSolidBrush(kPageBackground);
+    window_class.lpszClassName = kWindowClass;
+    return RegisterClassExW(&window_class) != 0 || GetLastError() == ERROR_CLASS_ALREADY_EXISTS;
+}
+
+}  // namespace
+
+void PageOutbox::push(std::string text) {
+    std::lock_guard lock(mutex_);
+    if (window_ == nullptr) return;
+    const bool was_empty = texts_.empty();
+    texts_.push_back(std::move(text));
+    // One wake-up per batch: the window drains everything that is queued when it runs.
+    if (was_empty) PostMessageW(window_, kOutboxMessage, 0, 0);
+}
+
+std::deque<std::string> PageOutbox::take() {
+    std::lock_guard lock(mutex_);
+    return std::exchange(texts_, {});
+}
+
+void PageOutbox::close() {
+    std::lock_guard lock(mutex_);
+    window_ = nullptr;
+    texts_.clear();
+}
+
+AppWindow::AppWindow(bridge::Dispatcher& dispatcher, EventRelay& events, const Loader& loader,
+                     std::filesystem::path data_folder)
+    : dispatcher_(dispatcher), events_(events), loader_(loader), data_folder_(std::move(data_folder)) {}
+
+AppWindow::~AppWindow() {
+    // Nothing from the core may reach the page once the window is going.
+    events_.detach();
+    if (outbox_) outbox_->close();
+    if (controller_) controller_->Close();
+    web_view_.reset();
+    controller_.reset();
+    environment_.reset();
+    if (window_ != nullptr) DestroyWindow(window_);
+}
+
+Result<void, std::string> AppWindow::open() {
+    const HINSTANCE instance = GetModuleHandleW(nullptr);
+    if (!register_window_class(instance, &AppWindow::window_procedure)) {
+        return korvane::fail("Korvane cannot create its window: " + platform::system_message_text(GetLastError()));
+    }
+    // The system places the window; its size follows the DPI of the monitor it lands on.
+    if (CreateWindowExW(0, kWindowClass, L"Korvane", WS_OVERLAPPEDWINDOW, CW_USEDEFAULT, CW_USEDEFAULT,
+                        kInitialWidth, kInitialHeight, nullptr, nullptr, instance, this) == nullptr) {
+        return korvane::fail("Korvane cannot create its window: " + platform::system_message_text(GetLastError()));
+    }
+    SetWindowPos(window_, nullptr, 0, 0, scaled(kInitialWidth), scaled(kInitialHeight),
+                 SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE | SWP_FRAMECHANGED);
+    // A sliver of frame kept by the compositor gives the borderless window its drop shadow.
+    const MARGINS shadow{0, 0, 0, 1};
+    DwmExtendFrameIntoClientArea(window_, &shadow);
+
+    outbox_ = std::make_shared<PageOutbox>(window_);
+    host_ = std::make_unique<BridgeHost>(dispatcher_, this);
+    events_.attach([outbox = outbox_](std::string text) { outbox->push(std::move(text)); });
+
+    ShowWindow(window_, SW_SHOWNORMAL);
+    UpdateWindow(window_);
+    SetForegroundWindow(window_);
+
+    std::error_code ignored;
+    std::filesystem::create_directories(data_folder_, ignored);
+    auto created = make_callback<ICoreWebView2CreateCoreWebView2EnvironmentCompletedHandler>(
+        IID_ICoreWebView2CreateCoreWebView2EnvironmentCompletedHandler,
+        [this](HRESULT result, ICoreWebView2Environment* environment) { return on_environment(result, environment); });
+    const HRESULT result = loader_.create_environment(nullptr, data_folder_.c_str(), nullptr, created.get());
+    if (FAILED(result)) return korvane::fail("Korvane cannot start its web view (" + hresult_text(result) + ").");
+    return {};
+}
+
+HRESULT AppWindow::on_environment(HRESULT result, ICoreWebView2Environment* environment) {
+    if (FAILED(result) || environment == nullptr) {
+        give_up("Korvane cannot start its web view (" + hresult_text(result) + ").");
+        return S_OK;
+    }
+    if (window_ == nullptr) return S_OK;  // closed meanwhile
+    environment_ = ComPtr<ICoreWebView2Environment>::retain(environment);
+    auto created = make_callback<ICoreWebView2CreateCoreWebView2ControllerCompletedHandler>(
+        IID_ICoreWebView2CreateCoreWebView2ControllerCompletedHandler,
+        [this](HRESULT result, ICoreWebView2Controller* controller) { return on_controller(result, controller); });
+    const HRESULT started = environment_->CreateCoreWebView2Controller(window_, created.get());
+    if (FAILED(started)) give_up("Korvane cannot create its web view (" + hresult_text(started) + ").");
+    return S_OK;
+}
+
+HRESULT AppWindow::on_controller(HRESULT result, ICoreWebView2Controller* controller) {
+    if (FAILED(result) || controller == nullptr) {
+        give_up("Korvane cannot create its web view (" + hresult_text(result) + ").");
+        return S_OK;
+    }
+    if (window_ == nullptr) {
+        controller->Close();
+        return S_OK;
+    }
+    controller_ = ComPtr<ICoreWebView2Controller>::retain(controller);
+    if (FAILED(controller_->get_CoreWebView2(web_view_.put())) || !web_view_) {
+        give_up("Korvane cannot create its web view (no web view in the controller).");
+        return S_OK;
+    }
+    // The page's own background while it loads, instead of a white flash.
+    if (auto controller2 = controller_.query<ICoreWebView2Controller2>(IID_ICoreWebView2Controller2)) {
+        controller2->put_DefaultBackgroundColor(COREWEBVIEW2_COLOR{255, 0x05, 0x05, 0x05});
+    }
+    configure(web_view_.get());
+    fit_web_view();
+    controller_->put_IsVisible(TRUE);
+    controller_->MoveFocus(COREWEBVIEW2_MOVE_FOCUS_REASON_PROGRAMMATIC);
+    web_view_->Navigate(widen(kWebView2StartPage).c_str());
+    return S_OK;
+}
+
+void AppWindow::configure(ICoreWebView2* web_view) {
+    ComPtr<ICoreWebView2Settings> settings;
+    if (SUCCEEDED(web_view->get_Settings(settings.put())) && settings) {
+        settings->put_IsScriptEnabled(TRUE);
+        settings->put_IsWebMessageEnabled(TRUE);
+        settings->put_AreHostObjectsAllowed(FALSE);
+        settings->put_IsStatusBarEnabled(FALSE);
+        settings->put_IsZoomControlEnabled(FALSE);
+#ifdef NDEBUG
+        settings->put_AreDevToolsEnabled(FALSE);
+        settings->put_AreDefaultContextMenusEnabled(FALSE);
+        // No reload, print, find or zoom keys: the page is the whole application.
+        if (auto settings3 = settings.query<ICoreWebView2Settings3>(IID_ICoreWebView2Settings3)) {
+            settings3->put_AreBrowserAcceleratorKeysEnabled(FALSE);
+        }
+#else
+        settings->put_AreDevToolsEnabled(TRUE);
+#endif
+    }
+
+    web_view->AddScriptToExecuteOnDocumentCreated(widen(kOpenerScript).c_str(), nullptr);
+
+    // Every request for the page's origin is answered from memory; nothing goes to the network.
+    const std::wstring filter = widen(kWebView2PageOrigin) + L"/*";
+    web_view->AddWebResourceRequestedFilter(filter.c_str(), COREWEBVIEW2_WEB_RESOURCE_CONTEXT_ALL);
+
+    EventRegistrationToken token{};
+    web_view->add_WebResourceRequested(
+        make_callback<ICoreWebView2WebResourceRequestedEventHandler>(
+            IID_ICoreWebView2WebResourceRequestedEventHandler,
+            [this](ICoreWebView2*, ICoreWebView2WebResourceRequestedEventArgs* args) {
+                serve(args);
+                return S_OK;
+            })
+            .get(),
+        &token);
+
+    web_view->add_WebMessageReceived(
+        make_callback<ICoreWebView2WebMessageReceivedEventHandler>(
+            IID_ICoreWebView2WebMessageReceivedEventHandler,
+            [this](ICoreWebView2*, ICoreWebView2WebMessageReceivedEventArgs* args) {
+                receive(args);
+                return S_OK;
+            })
+            .get(),
+        &token);
+
+    // The window shows its own origin only: links elsewhere reach the desktop's handler through
+    // the opener script, never this web view.
+    web_view->add_NavigationStarting(
+        make_callback<ICoreWebView2NavigationStartingEventHandler>(
+            IID_ICoreWebView2NavigationStartingEventHandler,
+            [](ICoreWebView2*, ICoreWebView2NavigationStartingEventArgs* args) {
+                LPWSTR uri = nullptr;
+                if (FAILED(args->get_Uri(&uri)) || !is_on_origin(take_string(uri), kWebView2PageOrigin)) {
+                    args->put_Cancel(TRUE);
+                }
+                return S_OK;
+            })
+            .get(),
+        &token);
+
+    // No page opens a second window.
+    web_view->add_NewWindowRequested(
+        make_callback<ICoreWebView2NewWindowRequestedEventHandler>(
+            IID_ICoreWebView2NewWindowRequestedEventHandler,
+            [](ICoreWebView2*, ICoreWebView2NewWindowRequestedEventArgs* args) {
+                args->put_Handled(TRUE);
+                return S_OK;
+            })
+            .get(),
+        &token);
+
+    // The page needs no camera, location, notifications, clipboard reading, ...
+    web_view->add_PermissionRequested(
+        make_callback<ICoreWebView2PermissionRequestedEventHandler>(
+            IID_ICoreWebView2PermissionRequestedEventHandler,
+            [](ICoreWebView2*, ICoreWebView2PermissionRequestedEventArgs* args) {
+                args->put_State(COREWEBVIEW2_PERMISSION_STATE_DENY);
+                return S_OK;
+            })
+            .get(),
+        &token);
+
+    // A page process that dies or hangs is replaced by reloading; without its browser process
+    // the window cannot go on.
+    web_view->add_ProcessFailed(
+        make_callback<ICoreWebView2ProcessFailedEventHandler>(
+            IID_ICoreWebView2ProcessFailedEventHandler,
+            [this](ICoreWebView2*, ICoreWebView2ProcessFailedEventArgs* args) {
+                COREWEBVIEW2_PROCESS_FAILED_KIND kind{};
+                args->get_ProcessFailedKind(&kind);
+                if (kind == COREWEBVIEW2_PROCESS_FAILED_KIND_BROWSER_PROCESS_EXITED) {
+                    give_up("Korvane's web view stopped unexpectedly. Start Korvane again.");
+                } else if (kind == COREWEBVIEW2_PROCESS_FAILED_KIND_RENDER_PROCESS_EXITED ||
+                           kind == COREWEBVIEW2_PROCESS_FAILED_KIND_RENDER_PROCESS_UNRESPONSIVE) {
+                    if (web_view_) web_view_->Reload();
+                }
+                return S_OK;
+            })
+            .get(),
+        &token);
+}
+
+void AppWindow::serve(ICoreWebView2WebResourceRequestedEventArgs* args) {
+    ComPtr<ICoreWebView2WebResourceRequest> request;
+    if (FAILED(args->get_Request(request.put())) || !request || !environment_) return;
+    LPWSTR uri_text = nullptr;
+    LPWSTR method_text = nullptr;
+    request->get_Uri(&uri_text);
+    request->get_Method(&method_text);
+    const std::string uri = take_string(uri_text);
+    const std::string method = take_string(method_text);
+
+    static const std::wstring policy = widen(content_security_policy(IpcChannel::WebViewMessages));
+    const auto path = page_path(uri, kWebView2PageOrigin);
+    const auto asset = path && (method == "GET" || method == "HEAD") ? find_asset(*path) : std::nullopt;
+
+    std::string_view body = "Not Found";
+    std::wstring headers = L"Content-Type: text/plain; charset=utf-8";
+    int status = 404;
+    const wchar_t* reason = L"Not Found";
+    if (asset) {
+        body = method == "HEAD" ? std::string_view() : asset->body;
+        headers = L"Content-Type: " + widen(asset->mime_type);
+        status = 200;
+        reason = L"OK";
+    }
+    headers += L"\r\nContent-Security-Policy: " + policy +
+               L"\r\nX-Content-Type-Options: nosniff\r\nCache-Control: no-store";
+
+    // The stream copies the bytes; the embedded files themselves stay in the program image.
+    ComPtr<IStream> stream = ComPtr<IStream>::adopt(
+        SHCreateMemStream(reinterpret_cast<const BYTE*>(body.data()), static_cast<UINT>(body.size())));
+    ComPtr<ICoreWebView2WebResourceResponse> response;
+    if (SUCCEEDED(environment_->CreateWebResourceResponse(stream.get(), status, reason, headers.c_str(),
+                                                          response.put()))) {
+        args->put_Response(response.get());
+    }
+}
+
+void AppWindow::receive(ICoreWebView2WebMessageReceivedEventArgs* args) {
+    // Only the page served from our own origin speaks to the core: the source's origin must be
+    // exactly ours, not merely start with it.
+    LPWSTR source_text = nullptr;
+    if (FAILED(args->get_Source(&source_text))) return;
+    if (!is_on_origin(take_string(source_text), kWebView2PageOrigin)) return;
+    LPWSTR message_text = nullptr;
+    if (FAILED(args->TryGetWebMessageAsString(&message_text))) return;  // the bridge sends text only
+    const std::string message = take_string(message_text);
+    host_->handle_message(message, [outbox = outbox_](std::string reply) { outbox->push(std::move(reply)); });
+}
+
+void AppWindow::flush_outbox() {
+    if (!outbox_) return;
+    for (const std::string& text : outbox_->take()) {
+        if (web_view_) web_view_->PostWebMessageAsString(widen(text).c_str());
+    }
+}
+
+int AppWindow::scaled(int logical) const {
+    UINT dpi = window_ != nullptr ? GetDpiForWindow(window_) : 0;
+    if (dpi == 0) dpi = USER_DEFAULT_SCREEN_DPI;
+    return MulDiv(logical, static_cast<int>(dpi), USER_DEFAULT_SCREEN_DPI);
+}
+
+void AppWindow::fit_web_view() {
+    if (!controller_ || window_ == nullptr) return;
+    RECT bounds{};
+    GetClientRect(window_, &bounds);
+    if (!IsZoomed(window_)) InflateRect(&bounds, -scaled(kResizeBorder), -scaled(kResizeBorder));
+    controller_->put_Bounds(bounds);
+}
+
+LRESULT AppWindow::hit_test(LPARAM lparam) const {
+    if (IsZoomed(window_)) return HTCLIENT;
+    POINT point{GET_X_LPARAM(lparam), GET_Y_LPARAM(lparam)};
+    ScreenToClient(window_, &point);
+    RECT client{};
+    GetClientRect(window_, &client);
+    const auto edge = resize_edge(point.x, point.y, client.right, client.bottom, scaled(kResizeBorder));
+    return edge ? hit_code(*edge) : HTCLIENT;
+}
+
+void AppWindow::give_up(std::string text) {
+    if (failure_.empty()) failure_ = std::move(text);
+    quit();
+}
+
+void AppWindow::minimize() { ShowWindow(window_, SW_MINIMIZE); }
+
+void AppWindow::toggle_maximize() { ShowWindow(window_, IsZoomed(window_) ? SW_RESTORE : SW_MAXIMIZE); }
+
+// Closing ends the application: the window goes at once and the loop ends.
+void AppWindow::close() {
+    if (closing_) return;
+    closing_ = true;
+    ShowWindow(window_, SW_HIDE);
+    quit();
+}
+
+void AppWindow::start_drag() {
+    // The page asks after its own mousedown; with the button already up there is nothing to drag
+    // (the system's move loop would otherwise start with no button held).
+    const int primary = GetSystemMetrics(SM_SWAPBUTTON) ? VK_RBUTTON : VK_LBUTTON;
+    if ((GetAsyncKeyState(primary) & 0x8000) == 0) return;
+    POINT cursor{};
+    GetCursorPos(&cursor);
+    ReleaseCapture();
+    // Posted, not sent: the move loop must not run inside the web view's message callback.
+    PostMessageW(window_, WM_NCLBUTTONDOWN, HTCAPTION, MAKELPARAM(cursor.x, cursor.y));
+}
+
+void AppWindow::quit() { PostQuitMessage(failure_.empty() ? 0 : 1); }
+
+LRESULT CALLBACK AppWindow::window_procedure(HWND window, UINT message, WPARAM wparam, LPARAM lparam) {
+    if (message == WM_NCCREATE) {
+        auto* self = static_cast<AppWindow*>(reinterpret_cast<CREATESTRUCTW*>(lparam)->lpCreateParams);
+        self->window_ = window;
+        SetWindowLongPtrW(window, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(self));
+    }
+    auto* self = reinterpret_cast<AppWindow*>(GetWindowLongPtrW(window, GWLP_USERDATA));
+    if (self == nullptr) return DefWindowProcW(window, message, wparam, lparam);
+    if (message == WM_NCDESTROY) {
+        SetWindowLongPtrW(window, GWLP_USERDATA, 0);
+        self->window_ = nullptr;
+        return DefWindowProcW(window, message, wparam, lparam);
+    }
+    return self->handle(message, wparam, lparam);
+}
+
+LRESULT AppWindow::handle(UINT message, WPARAM wparam, LPARAM lparam) {
+    switch (message) {
+        case WM_NCCALCSIZE:
+            if (wparam == TRUE) {
+                // No frame: the client area is the whole window. A maximised window reaches past the
+                // monitor by its frame's width, which must stay out of sight.
+                if (IsZoomed(window_)) {
+                    const UINT dpi = GetDpiForWindow(window_);
+                    const int padding = GetSystemMetricsForDpi(SM_CXPADDEDBORDER, dpi);
+                    RECT& rect = reinterpret_cast<NCCALCSIZE_PARAMS*>(lparam)->rgrc[0];
+                    const int x = GetSystemMetricsForDpi(SM_CXFRAME, dpi) + padding;
+                    const int y = GetSystemMetricsForDpi(SM_CYFRAME, dpi) + padding;
+                    rect.left += x;
+                    rect.right -= x;
+                    rect.top += y;
+                    rect.bottom -= y;
+                }
+                return 0;
+            }
+            break;
+        case WM_NCHITTEST: return hit_test(lparam);
+        case WM_GETMINMAXINFO: {
+            auto* limits = reinterpret_cast<MINMAXINFO*>(lparam);
+            limits->ptMinTrackSize.x = scaled(kMinimumWidth);
+            limits->ptMinTrackSize.y = scaled(kMinimumHeight);
+            return 0;
+        }
+        case WM_DPICHANGED: {
+            const RECT* suggested = reinterpret_cast<const RECT*>(lparam);
+            SetWindowPos(window_, nullptr, suggested->left, suggested->top, suggested->right - suggested->left,
+                         suggested->bottom - suggested->top, SWP_NOZORDER | SWP_NOACTIVATE);
+            return 0;
+        }
+        case WM_SIZE: fit_web_view(); return 0;
+        case WM_MOVE:
+        case WM_MOVING:
+            if (controller_) controller_->NotifyParentWindowPositionChanged();
+            break;
+        case WM_SETFOCUS:
+            if (controller_) controller_->MoveFocus(COREWEBVIEW2_MOVE_FOCUS_REASON_PROGRAMMATIC);
+            return 0;
+        case kOutboxMessage: flush_outbox(); return 0;
+        case WM_CLOSE: close(); return 0;
+        default: break;
+    }
+    return DefWindowProcW(window_, message, wparam, lparam);
+}
+
+}  // namespace korvane::shell::webview2

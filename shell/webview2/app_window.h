@@ -1,0 +1,101 @@
+// Windows only (WebView2): the application's one window, "main", showing the embedded page.
+#pragma once
+
+#include <windows.h>
+
+#include <WebView2.h>
+
+#include <deque>
+#include <filesystem>
+#include <memory>
+#include <mutex>
+#include <string>
+
+#include "core/bridge/dispatcher.h"
+#include "shell/bridge_host.h"
+#include "shell/event_relay.h"
+#include "shell/webview2/com_callback.h"
+#include "shell/webview2/loader.h"
+#include "shell/window_controls.h"
+
+namespace korvane::shell::webview2 {
+
+// Texts bound for the page from any thread: the bridge's replies and the core's events, posted in
+// the order they were queued. Core threads push; the window's thread drains after the window
+// message the push posts. Once closed, pushes are dropped (the page is gone).
+class PageOutbox {
+public:
+    explicit PageOutbox(HWND window) : window_(window) {}
+    void push(std::string text);
+    std::deque<std::string> take();
+    void close();
+
+private:
+    std::mutex mutex_;
+    HWND window_;
+    std::deque<std::string> texts_;
+};
+
+// The frame is a normal overlapped window (so it snaps, animates and keeps its drop shadow) whose
+// non-client area is removed: the page draws its own title bar. While the window is not
+// maximised, a band of kResizeBorder logical pixels around the web view belongs to the frame
+// and resizes it.
+class AppWindow final : public WindowControls {
+public:
+    static constexpr int kInitialWidth = 1280;
+    static constexpr int kInitialHeight = 800;
+    static constexpr int kMinimumWidth = 1280;
+    static constexpr int kMinimumHeight = 720;
+    static constexpr int kResizeBorder = 4;
+
+    AppWindow(bridge::Dispatcher& dispatcher, EventRelay& events, const Loader& loader,
+              std::filesystem::path data_folder);
+    ~AppWindow() override;
+    AppWindow(const AppWindow&) = delete;
+    AppWindow& operator=(const AppWindow&) = delete;
+
+    // Creates the frame and starts creating the web view (which completes on the message loop).
+    // The error text is for the user.
+    Result<void, std::string> open();
+
+    // Set when the web view could not be created or its browser process ended; the loop has then
+    // been asked to end.
+    const std::string& failure() const { return failure_; }
+    HWND handle() const { return window_; }
+
+    void minimize() override;
+    void toggle_maximize() override;
+    void close() override;
+    void start_drag() override;
+    void quit() override;
+
+private:
+    static LRESULT CALLBACK window_procedure(HWND window, UINT message, WPARAM wparam, LPARAM lparam);
+    LRESULT handle(UINT message, WPARAM wparam, LPARAM lparam);
+    LRESULT hit_test(LPARAM lparam) const;
+    int scaled(int logical) const;
+    void fit_web_view();
+    void give_up(std::string text);
+
+    HRESULT on_environment(HRESULT result, ICoreWebView2Environment* environment);
+    HRESULT on_controller(HRESULT result, ICoreWebView2Controller* controller);
+    void configure(ICoreWebView2* web_view);
+    void serve(ICoreWebView2WebResourceRequestedEventArgs* args);
+    void receive(ICoreWebView2WebMessageReceivedEventArgs* args);
+    void flush_outbox();
+
+    bridge::Dispatcher& dispatcher_;
+    EventRelay& events_;
+    Loader loader_;
+    std::filesystem::path data_folder_;
+    HWND window_ = nullptr;
+    std::shared_ptr<PageOutbox> outbox_;
+    std::unique_ptr<BridgeHost> host_;
+    ComPtr<ICoreWebView2Environment> environment_;
+    ComPtr<ICoreWebView2Controller> controller_;
+    ComPtr<ICoreWebView2> web_view_;
+    std::string failure_;
+    bool closing_ = false;
+};
+
+}  // namespace korvane::shell::webview2

@@ -1,0 +1,72 @@
+// Windows only: WebView2Loader.dll, loaded at run time from the folder of the executable.
+#include "shell/webview2/loader.h"
+
+#include <objbase.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <vector>
+
+#include "platform/win32/wide.h"
+
+namespace korvane::shell::webview2 {
+namespace {
+
+std::filesystem::path program_folder() {
+    std::vector<wchar_t> buffer(MAX_PATH);
+    for (;;) {
+        const DWORD length = GetModuleFileNameW(nullptr, buffer.data(), static_cast<DWORD>(buffer.size()));
+        if (length == 0) return {};
+        if (length < buffer.size()) return std::filesystem::path(std::wstring(buffer.data(), length)).parent_path();
+        buffer.resize(buffer.size() * 2);
+    }
+}
+
+std::string hresult_text(HRESULT result) {
+    char code[16];
+    std::snprintf(code, sizeof code, "0x%08lX", static_cast<unsigned long>(result));
+    return code;
+}
+
+}  // namespace
+
+Result<Loader, std::string> load_loader() {
+    const std::filesystem::path folder = program_folder();
+    const std::string where = folder.empty() ? std::string("the program's folder") : platform::win32::narrow(folder.wstring());
+    if (folder.empty()) return fail(std::string("Korvane cannot find its own folder to load ") + kLoaderFileName + ".");
+    const std::filesystem::path file = folder / kLoaderFileName;
+    Loader loader;
+    loader.module = LoadLibraryExW(file.c_str(), nullptr, LOAD_WITH_ALTERED_SEARCH_PATH);
+    if (loader.module == nullptr) {
+        return fail(std::string("Korvane cannot open its window: ") + kLoaderFileName + " is missing from " + where +
+                    " or cannot be loaded. Reinstall Korvane to restore it.");
+    }
+    loader.create_environment = reinterpret_cast<Loader::CreateEnvironment>(
+        reinterpret_cast<void*>(GetProcAddress(loader.module, "CreateCoreWebView2EnvironmentWithOptions")));
+    loader.browser_version = reinterpret_cast<Loader::BrowserVersion>(
+        reinterpret_cast<void*>(GetProcAddress(loader.module, "GetAvailableCoreWebView2BrowserVersionString")));
+    if (loader.create_environment == nullptr || loader.browser_version == nullptr) {
+        FreeLibrary(loader.module);
+        return fail(std::string("Korvane cannot open its window: ") + kLoaderFileName + " in " + where +
+                    " is not a WebView2 loader. Reinstall Korvane to restore it.");
+    }
+    return loader;
+}
+
+Result<std::string, std::string> installed_runtime(const Loader& loader) {
+    LPWSTR version = nullptr;
+    const HRESULT result = loader.browser_version(nullptr, &version);
+    if (FAILED(result) || version == nullptr) {
+        if (version != nullptr) CoTaskMemFree(version);
+        return fail(
+            "Korvane needs the Microsoft Edge WebView2 Runtime, which is not installed on this PC (" +
+            hresult_text(result) +
+            "). Install the Evergreen WebView2 Runtime from "
+            "https://developer.microsoft.com/microsoft-edge/webview2/ and start Korvane again.");
+    }
+    std::string text = platform::win32::narrow(version);
+    CoTaskMemFree(version);
+    return text;
+}
+
+}  // namespace korvane::shell::webview2

@@ -1,0 +1,35 @@
+// Windows only: WebView2Loader.dll, loaded at run time from the folder of the executable.
+#pragma once
+
+#include <windows.h>
+
+#include <string>
+
+#include "platform/result.h"
+
+struct ICoreWebView2EnvironmentOptions;
+struct ICoreWebView2CreateCoreWebView2EnvironmentCompletedHandler;
+
+namespace korvane::shell::webview2 {
+
+struct Loader {
+    using CreateEnvironment = HRESULT(STDAPICALLTYPE*)(PCWSTR browser_folder, PCWSTR user_data_folder,
+                                                       ICoreWebView2EnvironmentOptions* options,
+                                                       ICoreWebView2CreateCoreWebView2EnvironmentCompletedHandler*);
+    using BrowserVersion = HRESULT(STDAPICALLTYPE*)(PCWSTR browser_folder, LPWSTR* version);
+
+    HMODULE module = nullptr;
+    CreateEnvironment create_environment = nullptr;
+    BrowserVersion browser_version = nullptr;
+};
+
+inline constexpr const char* kLoaderFileName = "WebView2Loader.dll";
+
+// Loads the loader from beside this program only (never from the search path, where another
+// copy could be planted). The error text is meant for the user.
+Result<Loader, std::string> load_loader();
+
+// The installed WebView2 runtime's version, or the error text for the user when none is usable.
+Result<std::string, std::string> installed_runtime(const Loader& loader);
+
+}  // namespace korvane::shell::webview2
