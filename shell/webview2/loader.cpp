@@ -4,13 +4,20 @@
 #include <objbase.h>
 
 #include <cstdio>
-#include <filesystem>
 #include <vector>
 
 #include "platform/win32/wide.h"
 
 namespace korvane::shell::webview2 {
 namespace {
+
+std::string hresult_text(HRESULT result) {
+    char code[16];
+    std::snprintf(code, sizeof code, "0x%08lX", static_cast<unsigned long>(result));
+    return code;
+}
+
+}  // namespace
 
 std::filesystem::path program_folder() {
     std::vector<wchar_t> buffer(MAX_PATH);
@@ -22,20 +29,12 @@ std::filesystem::path program_folder() {
     }
 }
 
-std::string hresult_text(HRESULT result) {
-    char code[16];
-    std::snprintf(code, sizeof code, "0x%08lX", static_cast<unsigned long>(result));
-    return code;
-}
-
-}  // namespace
-
-Result<Loader, std::string> load_loader() {
-    const std::filesystem::path folder = program_folder();
-    const std::string where = folder.empty() ? std::string("the program's folder") : platform::win32::narrow(folder.wstring());
+Result<Loader, std::string> load_loader(const std::filesystem::path& folder) {
     if (folder.empty()) return fail(std::string("Korvane cannot find its own folder to load ") + kLoaderFileName + ".");
+    const std::string where = platform::win32::narrow(folder.wstring());
     const std::filesystem::path file = folder / kLoaderFileName;
     Loader loader;
+    // A full path: the loader's own dependencies are looked up beside it first.
     loader.module = LoadLibraryExW(file.c_str(), nullptr, LOAD_WITH_ALTERED_SEARCH_PATH);
     if (loader.module == nullptr) {
         return fail(std::string("Korvane cannot open its window: ") + kLoaderFileName + " is missing from " + where +

@@ -3,6 +3,7 @@
 
 #include <windows.h>
 
+#include <filesystem>
 #include <string>
 
 #include "platform/result.h"
@@ -25,9 +26,12 @@ struct Loader {
 
 inline constexpr const char* kLoaderFileName = "WebView2Loader.dll";
 
-// Loads the loader from beside this program only (never from the search path, where another
-// copy could be planted). The error text is meant for the user.
-Result<Loader, std::string> load_loader();
+// The folder of the running executable; empty when it cannot be read.
+std::filesystem::path program_folder();
+
+// Loads the loader from `folder` (the program's own) only, never from the search path, where
+// another copy could be planted. The error text is meant for the user.
+Result<Loader, std::string> load_loader(const std::filesystem::path& folder);
 
 // The installed WebView2 runtime's version, or the error text for the user when none is usable.
 Result<std::string, std::string> installed_runtime(const Loader& loader);

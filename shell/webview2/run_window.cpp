@@ -34,7 +34,7 @@ private:
 WindowRun run_native_window(bridge::Dispatcher& dispatcher, EventRelay& events) {
     ComApartment apartment;
     if (!apartment.ok()) return failed("Korvane cannot open its window: COM could not be initialised.");
-    auto loader = webview2::load_loader();
+    auto loader = webview2::load_loader(webview2::program_folder());
     if (!loader) return failed(loader.error());
     auto runtime = webview2::installed_runtime(*loader);
     if (!runtime) return failed(runtime.error());
