@@ -11,7 +11,6 @@
 namespace korvane::shell::gtk {
 namespace {
 
-constexpr int kResizeBorder = 4;
 constexpr GdkRGBA kPageBackground{0x05 / 255.0, 0x05 / 255.0, 0x05 / 255.0, 1.0};  // #050505
 
 GdkWindowEdge gdk_edge(Edge edge) {

@@ -14,13 +14,9 @@
 #include "shell/gtk/glib_ref.h"
 #include "shell/gtk/script_bridge.h"
 #include "shell/window_controls.h"
+#include "shell/window_geometry.h"
 
 namespace korvane::shell::gtk {
-
-inline constexpr int kInitialWidth = 1280;
-inline constexpr int kInitialHeight = 800;
-inline constexpr int kMinimumWidth = 1280;
-inline constexpr int kMinimumHeight = 720;
 
 // An undecorated, resizable window "Korvane" whose web view shows korvane://app/ and talks to the
 // core through `dispatcher`; the core's events reach the page through `events` while the window

@@ -17,6 +17,7 @@
 #include "shell/webview2/com_callback.h"
 #include "shell/webview2/loader.h"
 #include "shell/window_controls.h"
+#include "shell/window_geometry.h"
 
 namespace korvane::shell::webview2 {
 
@@ -42,12 +43,6 @@ private:
 // and resizes it.
 class AppWindow final : public WindowControls {
 public:
-    static constexpr int kInitialWidth = 1280;
-    static constexpr int kInitialHeight = 800;
-    static constexpr int kMinimumWidth = 1280;
-    static constexpr int kMinimumHeight = 720;
-    static constexpr int kResizeBorder = 4;
-
     AppWindow(bridge::Dispatcher& dispatcher, EventRelay& events, const Loader& loader,
               std::filesystem::path data_folder);
     ~AppWindow() override;

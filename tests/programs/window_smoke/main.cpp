@@ -160,7 +160,7 @@ void check_window(shell::gtk::AppWindow& window) {
     gtk_window_get_size(gtk_window, &width, &height);
     check("the window cannot be made smaller than 1280 x 720", width >= 1280 && height >= 720,
           std::to_string(width) + "x" + std::to_string(height));
-    gtk_window_resize(gtk_window, shell::gtk::kInitialWidth, shell::gtk::kInitialHeight);
+    gtk_window_resize(gtk_window, shell::kInitialWidth, shell::kInitialHeight);
 
     WebKitWebView* view = window.web_view();
     (void)run_in_page(view, "setTimeout(() => { location.href = 'https://example.invalid/'; }, 0); return true;");
