@@ -16,6 +16,7 @@
 #include "shell/page_origin.h"
 #include "shell/page_request.h"
 #include "shell/resize_edge.h"
+#include "windows/resource_ids.h"
 
 namespace korvane::shell::webview2 {
 namespace {
@@ -25,7 +26,6 @@ using platform::win32::widen;
 
 constexpr wchar_t kWindowClass[] = L"KorvaneWindow";
 constexpr UINT kOutboxMessage = WM_APP + 1;  // the outbox has texts for the page
-constexpr WORD kIconResource = 1;
 constexpr COLORREF kPageBackground = RGB(0x05, 0x05, 0x05);  // #050505, the page's own
 
 std::string hresult_text(HRESULT result) {
@@ -62,7 +62,7 @@ bool register_window_class(HINSTANCE instance, WNDPROC procedure) {
     window_class.style = CS_HREDRAW | CS_VREDRAW;
     window_class.lpfnWndProc = procedure;
     window_class.hInstance = instance;
-    window_class.hIcon = LoadIconW(instance, MAKEINTRESOURCEW(kIconResource));
+    window_class.hIcon = LoadIconW(instance, MAKEINTRESOURCEW(KORVANE_ICON));
     window_class.hIconSm = window_class.hIcon;
     window_class.hCursor = LoadCursorW(nullptr, MAKEINTRESOURCEW(32512));  // IDC_ARROW
     window_class.hbrBackground = CreateSolidBrush(kPageBackground);

@@ -119,8 +119,10 @@ TEST_F(WebView2Frame, OpensBorderlessAt1280By800AndCannotBeMadeSmallerThan1280By
     struct Case {
         int width, height, expected_width, expected_height;
     };
-    for (const Case& c : {Case{640, 480, 1280, 720}, Case{1000, 900, 1280, 900}, Case{1500, 700, 1500, 720},
-                          Case{1440, 810, 1440, 810}}) {
+    // Sizes that fit a 1280 x 1024 screen, the smallest the suite runs on (larger windows are
+    // held to the screen by the system, not by this window).
+    for (const Case& c : {Case{640, 480, 1280, 720}, Case{1000, 900, 1280, 900}, Case{1290, 700, 1290, 720},
+                          Case{1284, 810, 1284, 810}}) {
         SetWindowPos(handle, nullptr, 0, 0, scaled(c.width), scaled(c.height), SWP_NOMOVE | SWP_NOZORDER);
         const SIZE size = window_size(handle);
         EXPECT_EQ(size.cx, scaled(c.expected_width)) << c.width << "x" << c.height;
