@@ -6,35 +6,16 @@
 #include <algorithm>
 #include <atomic>
 
+#include "platform/win32/kernel_handle.h"
+
 namespace korvane::platform {
 namespace fs = std::filesystem;
 namespace {
 
+using win32::KernelHandle;
+
 constexpr int kTempNameAttempts = 100;
 constexpr DWORD kMaxChunk = 1u << 30;
-
-// Owns one file HANDLE; closed when destroyed.
-class FileHandle {
-public:
-    explicit FileHandle(HANDLE handle) : handle_(handle) {}
-    FileHandle(const FileHandle&) = delete;
-    FileHandle& operator=(const FileHandle&) = delete;
-    ~FileHandle() {
-        if (valid()) CloseHandle(handle_);
-    }
-
-    HANDLE get() const { return handle_; }
-    bool valid() const { return handle_ != INVALID_HANDLE_VALUE && handle_ != nullptr; }
-    // Closes now, so that the rename that follows finds no open handle.
-    bool close() {
-        const BOOL closed = CloseHandle(handle_);
-        handle_ = INVALID_HANDLE_VALUE;
-        return closed != FALSE;
-    }
-
-private:
-    HANDLE handle_;
-};
 
 // Deletes the temporary file on every early return; kept once it has been moved into place.
 class TempFileGuard {
@@ -98,10 +79,10 @@ OsResult<HANDLE> create_temp_beside(const fs::path& target, fs::path& temp) {
 
 OsResult<std::string> read_whole_file(const fs::path& file) {
     // Sharing everything lets another writer replace the file while it is being read.
-    const FileHandle handle(CreateFileW(file.c_str(), GENERIC_READ,
+    const KernelHandle handle(CreateFileW(file.c_str(), GENERIC_READ,
                                         FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
                                         nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
-    if (!handle.valid()) return fail(last_error());
+    if (!handle) return fail(last_error());
     std::string bytes;
     LARGE_INTEGER size{};
     if (GetFileSizeEx(handle.get(), &size)) bytes.reserve(static_cast<std::size_t>(size.QuadPart));
@@ -130,7 +111,7 @@ OsResult<void> replace_file_atomically(const fs::path& file, std::string_view by
     const auto created = create_temp_beside(file, temp);
     if (!created) return fail(created.error());
     TempFileGuard guard(temp);  // declared before the handle: closed first, then deleted
-    FileHandle handle(*created);
+    KernelHandle handle(*created);
 
     if (auto written = write_all(handle.get(), bytes); !written) return written;
     if (!FlushFileBuffers(handle.get()) || !handle.close()) return fail(last_error());

@@ -1,4 +1,4 @@
-// Windows only: ownership of one kernel handle (process, token, snapshot).
+// Windows only: ownership of one kernel handle (process, thread, snapshot, file).
 #pragma once
 
 #include <windows.h>
@@ -27,11 +27,15 @@ public:
     HANDLE get() const { return handle_; }
     explicit operator bool() const { return handle_ != nullptr; }
 
-private:
-    void close() {
-        if (handle_ != nullptr) CloseHandle(handle_);
+    // Closes now (a file about to be renamed must have no open handle); false when the system
+    // refused, with its reason in GetLastError.
+    bool close() {
+        const bool closed = handle_ == nullptr || CloseHandle(handle_) != FALSE;
         handle_ = nullptr;
+        return closed;
     }
+
+private:
 
     HANDLE handle_ = nullptr;
 };

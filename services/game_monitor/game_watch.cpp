@@ -1,7 +1,7 @@
 // No OS code: matching running processes against the watched games.
 #include "services/game_monitor/game_watch.h"
 
-#include "services/startup_programs/lower_case.h"
+#include "core/text/lower_case.h"
 
 namespace korvane::services::game_monitor {
 namespace {
@@ -27,7 +27,7 @@ void append_utf8(std::string& out, char32_t c) {
 std::string lower_case(std::string_view text) {
     std::string out;
     out.reserve(text.size());
-    for (const char32_t c : startup_programs::lower_case_code_points(text)) append_utf8(out, c);
+    for (const char32_t c : korvane::text::lower_case_code_points(text)) append_utf8(out, c);
     return out;
 }
 

@@ -10,7 +10,7 @@
 #include "platform/registry.h"
 #include "platform/utf16.h"
 #include "services/startup_programs/approved_value.h"
-#include "services/startup_programs/lower_case.h"
+#include "core/text/lower_case.h"
 #include "services/startup_programs/registry_keys.h"
 #include "services/startup_programs/scripts.h"
 
@@ -105,7 +105,7 @@ void sort_by_lower_case_name(std::vector<StartupProgram>& programs) {
     std::vector<std::pair<std::u32string, StartupProgram>> keyed;
     keyed.reserve(programs.size());
     for (StartupProgram& program : programs) {
-        keyed.emplace_back(lower_case_code_points(program.name), std::move(program));
+        keyed.emplace_back(korvane::text::lower_case_code_points(program.name), std::move(program));
     }
     std::stable_sort(keyed.begin(), keyed.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
     programs.clear();

@@ -1,11 +1,11 @@
 // No OS code: Unicode lower-casing for sorting names the way people read them.
-#include "services/startup_programs/lower_case.h"
+#include "core/text/lower_case.h"
 
 #include <algorithm>
 #include <iterator>
 #include <cstdint>
 
-namespace korvane::startup_programs {
+namespace korvane::text {
 namespace {
 
 // Every code point from `first` to `last`, stepping by `stride`, lower-cases to itself + `delta`.
@@ -133,4 +133,4 @@ std::u32string lower_case_code_points(std::string_view utf8) {
     return lowered;
 }
 
-}  // namespace korvane::startup_programs
+}  // namespace korvane::text

@@ -4,7 +4,7 @@
 #include <string>
 #include <string_view>
 
-namespace korvane::startup_programs {
+namespace korvane::text {
 
 // The text's code points, each replaced by its full Unicode lower-case mapping (U+0130 becomes
 // "i" + U+0307; every other mapping is one code point; the final-sigma rule is not applied).
@@ -12,4 +12,4 @@ namespace korvane::startup_programs {
 // sequences become U+FFFD.
 std::u32string lower_case_code_points(std::string_view utf8);
 
-}  // namespace korvane::startup_programs
+}  // namespace korvane::text
