@@ -7,6 +7,7 @@
 #include "shell/resize_edge.h"
 #include "shell/opener_script.h"
 #include "shell/page_origin.h"
+#include "shell/gtk/window_icon_png.h"
 
 namespace korvane::shell::gtk {
 namespace {
@@ -48,6 +49,16 @@ GObjectRef<WebKitUserContentManager> make_content_manager() {
     webkit_user_content_manager_add_script(content.get(), script);
     webkit_user_script_unref(script);
     return content;
+}
+
+// The application's icon, decoded from the PNG compiled into the program; null if it cannot be.
+GObjectRef<GdkPixbuf> window_icon() {
+    GObjectRef<GdkPixbufLoader> loader(gdk_pixbuf_loader_new_with_type("png", nullptr));
+    if (!loader) return GObjectRef<GdkPixbuf>(nullptr);
+    const bool written = gdk_pixbuf_loader_write(loader.get(), kWindowIconPng, sizeof kWindowIconPng, nullptr);
+    const bool closed = gdk_pixbuf_loader_close(loader.get(), nullptr);  // always: a loader must be closed
+    GdkPixbuf* pixbuf = written && closed ? gdk_pixbuf_loader_get_pixbuf(loader.get()) : nullptr;
+    return pixbuf != nullptr ? ref_gobject(pixbuf) : GObjectRef<GdkPixbuf>(nullptr);
 }
 
 GObjectRef<WebKitSettings> make_settings() {
@@ -109,6 +120,7 @@ AppWindow::AppWindow(bridge::Dispatcher& dispatcher, EventRelay& events, const s
     window_ = ToplevelWidget(gtk_window_new(GTK_WINDOW_TOPLEVEL));
     GtkWindow* window = this->window();
     gtk_window_set_title(window, "Korvane");
+    if (const auto icon = window_icon()) gtk_window_set_icon(window, icon.get());
     gtk_window_set_decorated(window, FALSE);
     gtk_window_set_resizable(window, TRUE);
     gtk_window_set_default_size(window, kInitialWidth, kInitialHeight);

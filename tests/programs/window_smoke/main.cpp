@@ -152,6 +152,9 @@ void check_window(shell::gtk::AppWindow& window) {
     GtkWindow* gtk_window = window.window();
     check("the window is titled Korvane and has no decorations",
           std::string(gtk_window_get_title(gtk_window)) == "Korvane" && !gtk_window_get_decorated(gtk_window));
+    GdkPixbuf* icon = gtk_window_get_icon(gtk_window);
+    check("the window carries the application icon (256 x 256)",
+          icon != nullptr && gdk_pixbuf_get_width(icon) == 256 && gdk_pixbuf_get_height(icon) == 256);
 
     gtk_window_resize(gtk_window, 800, 600);
     int width = 0;
