@@ -13,6 +13,8 @@ namespace korvane::platform {
 std::u16string utf8_to_utf16(std::string_view text);
 // Unpaired surrogates become U+FFFD.
 std::string utf16_to_utf8(std::u16string_view text);
+// Appends one code point (at most U+10FFFF) as UTF-8.
+void append_utf8(std::string& out, char32_t code_point);
 
 // REG_SZ data as Windows stores it: UTF-16LE with its terminating NUL.
 std::vector<std::uint8_t> reg_sz_bytes(std::string_view text);

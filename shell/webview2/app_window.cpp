@@ -56,6 +56,14 @@ LRESULT hit_code(Edge edge) {
     return HTCLIENT;
 }
 
+// Registers `handle` for one of the web view's events, for the web view's whole life.
+template <class Handler, class F>
+void subscribe(ICoreWebView2* web_view, HRESULT (ICoreWebView2::*add)(Handler*, EventRegistrationToken*), REFIID iid,
+               F&& handle) {
+    EventRegistrationToken token{};
+    (web_view->*add)(make_callback<Handler>(iid, std::forward<F>(handle)).get(), &token);
+}
+
 bool register_window_class(HINSTANCE instance, WNDPROC procedure) {
     WNDCLASSEXW window_class{};
     window_class.cbSize = sizeof window_class;
@@ -208,82 +216,57 @@ void AppWindow::configure(ICoreWebView2* web_view) {
     const std::wstring filter = widen(kWebView2PageOrigin) + L"/*";
     web_view->AddWebResourceRequestedFilter(filter.c_str(), COREWEBVIEW2_WEB_RESOURCE_CONTEXT_ALL);
 
-    EventRegistrationToken token{};
-    web_view->add_WebResourceRequested(
-        make_callback<ICoreWebView2WebResourceRequestedEventHandler>(
-            IID_ICoreWebView2WebResourceRequestedEventHandler,
-            [this](ICoreWebView2*, ICoreWebView2WebResourceRequestedEventArgs* args) {
-                serve(args);
-                return S_OK;
-            })
-            .get(),
-        &token);
+    subscribe(web_view, &ICoreWebView2::add_WebResourceRequested, IID_ICoreWebView2WebResourceRequestedEventHandler,
+              [this](ICoreWebView2*, ICoreWebView2WebResourceRequestedEventArgs* args) {
+                  serve(args);
+                  return S_OK;
+              });
 
-    web_view->add_WebMessageReceived(
-        make_callback<ICoreWebView2WebMessageReceivedEventHandler>(
-            IID_ICoreWebView2WebMessageReceivedEventHandler,
-            [this](ICoreWebView2*, ICoreWebView2WebMessageReceivedEventArgs* args) {
-                receive(args);
-                return S_OK;
-            })
-            .get(),
-        &token);
+    subscribe(web_view, &ICoreWebView2::add_WebMessageReceived, IID_ICoreWebView2WebMessageReceivedEventHandler,
+              [this](ICoreWebView2*, ICoreWebView2WebMessageReceivedEventArgs* args) {
+                  receive(args);
+                  return S_OK;
+              });
 
     // The window shows its own origin only: links elsewhere reach the desktop's handler through
     // the opener script, never this web view.
-    web_view->add_NavigationStarting(
-        make_callback<ICoreWebView2NavigationStartingEventHandler>(
-            IID_ICoreWebView2NavigationStartingEventHandler,
-            [](ICoreWebView2*, ICoreWebView2NavigationStartingEventArgs* args) {
-                LPWSTR uri = nullptr;
-                if (FAILED(args->get_Uri(&uri)) || !is_on_origin(take_string(uri), kWebView2PageOrigin)) {
-                    args->put_Cancel(TRUE);
-                }
-                return S_OK;
-            })
-            .get(),
-        &token);
+    subscribe(web_view, &ICoreWebView2::add_NavigationStarting, IID_ICoreWebView2NavigationStartingEventHandler,
+              [](ICoreWebView2*, ICoreWebView2NavigationStartingEventArgs* args) {
+                  LPWSTR uri = nullptr;
+                  if (FAILED(args->get_Uri(&uri)) || !is_on_origin(take_string(uri), kWebView2PageOrigin)) {
+                      args->put_Cancel(TRUE);
+                  }
+                  return S_OK;
+              });
 
     // No page opens a second window.
-    web_view->add_NewWindowRequested(
-        make_callback<ICoreWebView2NewWindowRequestedEventHandler>(
-            IID_ICoreWebView2NewWindowRequestedEventHandler,
-            [](ICoreWebView2*, ICoreWebView2NewWindowRequestedEventArgs* args) {
-                args->put_Handled(TRUE);
-                return S_OK;
-            })
-            .get(),
-        &token);
+    subscribe(web_view, &ICoreWebView2::add_NewWindowRequested, IID_ICoreWebView2NewWindowRequestedEventHandler,
+              [](ICoreWebView2*, ICoreWebView2NewWindowRequestedEventArgs* args) {
+                  args->put_Handled(TRUE);
+                  return S_OK;
+              });
 
     // The page needs no camera, location, notifications, clipboard reading, ...
-    web_view->add_PermissionRequested(
-        make_callback<ICoreWebView2PermissionRequestedEventHandler>(
-            IID_ICoreWebView2PermissionRequestedEventHandler,
-            [](ICoreWebView2*, ICoreWebView2PermissionRequestedEventArgs* args) {
-                args->put_State(COREWEBVIEW2_PERMISSION_STATE_DENY);
-                return S_OK;
-            })
-            .get(),
-        &token);
+    subscribe(web_view, &ICoreWebView2::add_PermissionRequested, IID_ICoreWebView2PermissionRequestedEventHandler,
+              [](ICoreWebView2*, ICoreWebView2PermissionRequestedEventArgs* args) {
+                  args->put_State(COREWEBVIEW2_PERMISSION_STATE_DENY);
+                  return S_OK;
+              });
 
     // A page process that dies or hangs is replaced by reloading; without its browser process
     // the window cannot go on.
-    web_view->add_ProcessFailed(
-        make_callback<ICoreWebView2ProcessFailedEventHandler>(
-            IID_ICoreWebView2ProcessFailedEventHandler,
-            [this](ICoreWebView2*, ICoreWebView2ProcessFailedEventArgs* args) {
-                COREWEBVIEW2_PROCESS_FAILED_KIND kind{};
-                args->get_ProcessFailedKind(&kind);
-                if (kind == COREWEBVIEW2_PROCESS_FAILED_KIND_BROWSER_PROCESS_EXITED) {
-                    give_up("Korvane's web view stopped unexpectedly. Start Korvane again.");
-                } else if (kind == COREWEBVIEW2_PROCESS_FAILED_KIND_RENDER_PROCESS_EXITED ||
-                           kind == COREWEBVIEW2_PROCESS_FAILED_KIND_RENDER_PROCESS_UNRESPONSIVE) {
-                    if (web_view_) web_view_->Reload();
-                }
-                return S_OK;
-            })
-            .get(),
-        &token);
+    subscribe(web_view, &ICoreWebView2::add_ProcessFailed, IID_ICoreWebView2ProcessFailedEventHandler,
+              [this](ICoreWebView2*, ICoreWebView2ProcessFailedEventArgs* args) {
+                  COREWEBVIEW2_PROCESS_FAILED_KIND kind{};
+                  args->get_ProcessFailedKind(&kind);
+                  if (kind == COREWEBVIEW2_PROCESS_FAILED_KIND_BROWSER_PROCESS_EXITED) {
+                      give_up("Korvane's web view stopped unexpectedly. Start Korvane again.");
+                  } else if (kind == COREWEBVIEW2_PROCESS_FAILED_KIND_RENDER_PROCESS_EXITED ||
+                             kind == COREWEBVIEW2_PROCESS_FAILED_KIND_RENDER_PROCESS_UNRESPONSIVE) {
+                      if (web_view_) web_view_->Reload();
+                  }
+                  return S_OK;
+              });
 }
 
 void AppWindow::serve(ICoreWebView2WebResourceRequestedEventArgs* args) {
