@@ -3,6 +3,9 @@ import type { Catalogue } from '../catalogue/types';
 import { SCREEN_COMPONENTS, START_SCREEN, type ScreenId } from '../screens';
 import { appliedIds } from '../tweaks/states';
 import { useTweakStore } from '../tweaks/store';
+import { useAutoUnqueue } from '../tweaks/use-auto-unqueue';
+import { useTweakFlows } from '../tweaks/use-flows';
+import { useTweakRules } from '../tweaks/use-rules';
 import { AppContext, type AppServices } from './app-context';
 import { NO_DIALOG, type DialogState } from './dialogs/dialog-state';
 import { DialogLayer } from './dialogs/DialogLayer';
@@ -22,10 +25,14 @@ export function Root({ catalogue }: { catalogue: Catalogue }) {
   const { toasts, showToast } = useToasts();
   const [screen, setScreen] = useState<ScreenId>(START_SCREEN);
   const [optimizerTab, setOptimizerTab] = useState('recommended');
+  const [optimizerSearch, setOptimizerSearch] = useState('');
   const [dialog, setDialog] = useState<DialogState>(NO_DIALOG);
-  const store = useTweakStore(catalogue);
+  const store = useTweakStore(catalogue, localStorage, showToast);
   const updater = useUpdater(showToast);
   const machine = useMachine();
+  const rules = useTweakRules(store.tweaks, store.states, machine.systemInfo, machine.isLaptop);
+  useAutoUnqueue(store.tweaks, machine.systemInfo, rules.facts, store.setStates);
+  const flows = useTweakFlows({ store, rules, dialog, setDialog, showToast, setScreen, setOptimizerTab });
   const service = useServiceData();
   const boost = useGameBoost(showToast, service.games);
   const flags = useLaunch({ store, updater, machine, service, boost });
@@ -37,10 +44,14 @@ export function Root({ catalogue }: { catalogue: Catalogue }) {
     setScreen,
     optimizerTab,
     setOptimizerTab,
+    optimizerSearch,
+    setOptimizerSearch,
     dialog,
     openDialog: setDialog,
     closeDialog,
     store,
+    rules,
+    flows,
     machine,
     service,
     boost,

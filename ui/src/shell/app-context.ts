@@ -1,7 +1,9 @@
 import { createContext } from 'preact';
 import { useContext } from 'preact/hooks';
 import type { ScreenId } from '../screens/screens';
+import type { TweakFlows } from '../tweaks/flows';
 import type { TweakStore } from '../tweaks/store';
+import type { TweakRules } from '../tweaks/use-rules';
 import type { DialogState } from './dialogs/dialog-state';
 import type { GameBoost } from './state/use-game-boost';
 import type { Machine } from './state/use-machine';
@@ -16,10 +18,16 @@ export interface AppServices {
   setScreen(id: ScreenId): void;
   optimizerTab: string;
   setOptimizerTab(tab: string): void;
+  optimizerSearch: string;
+  setOptimizerSearch(text: string): void;
   dialog: DialogState;
   openDialog(dialog: DialogState): void;
   closeDialog(): void;
   store: TweakStore;
+  /** What the machine facts make of the catalogue and the states: lists, profiles, score, warnings. */
+  rules: TweakRules;
+  /** Review, batch apply, profiles and undo all: the flows that change the system. */
+  flows: TweakFlows;
   machine: Machine;
   service: ServiceData;
   boost: GameBoost;

@@ -1,9 +1,13 @@
 import { useCallback, useEffect, useRef, useState } from 'preact/hooks';
 import { withoutHidden } from '../catalogue/catalogue';
 import { loadCachedCatalogue, refreshCatalogue } from '../catalogue/refresh';
-import type { Catalogue } from '../catalogue/types';
+import type { Catalogue, CatalogueEntry } from '../catalogue/types';
+import type { BatchPair } from '../bridge';
+import type { ShowToast } from '../shell/toasts/use-toasts';
+import * as actions from './actions';
 import { useActivityLog, type ActivityLog } from './activity-log';
 import { runLaunchScan } from './launch-scan';
+import { OPTIONS_KEY, readChosenOptions, resolveDefinition } from './resolve';
 import { idleState, initialStates, readSelections, SELECTIONS_KEY, selectionsOf, withStatesFor } from './states';
 import type { TweakStates } from './types';
 
@@ -16,6 +20,21 @@ export interface TweakStore extends ActivityLog {
   setStates(change: TweakStates | ((states: TweakStates) => TweakStates)): void;
   /** True once the launch scan has ended, whichever way. */
   ready: boolean;
+  /** True while a batch runs. */
+  applying: boolean;
+  /** Tweak id to the id of the option the user chose. */
+  chosenOptions: Record<string, string>;
+  /** Stores a choice at once. */
+  chooseOption(id: string, optionId: string): void;
+  /** The definition sent to apply a tweak: its entry with the chosen option folded in. */
+  resolved(id: string): CatalogueEntry | undefined;
+  /** Flips a tweak's queue flag; nothing else. */
+  toggle(id: string): void;
+  applyTweak(id: string): Promise<void>;
+  undoTweak(id: string): Promise<void>;
+  undoTweaksBatch(ids: string[]): Promise<BatchPair[]>;
+  startBatch(count: number): void;
+  finishBatch(pairs: BatchPair[]): actions.BatchCounts;
   /** The launch scan; call once per page load, once the launch catalogue is settled. */
   scan(): Promise<void>;
   /** At launch: takes the cached catalogue in place of the built-in one when it still verifies. */
@@ -24,18 +43,67 @@ export interface TweakStore extends ActivityLog {
   refreshCatalogue(): Promise<void>;
 }
 
-export function useTweakStore(builtIn: Catalogue, storage: Storage = localStorage): TweakStore {
+const noToast: ShowToast = () => {};
+
+export function useTweakStore(
+  builtIn: Catalogue,
+  storage: Storage = localStorage,
+  showToast: ShowToast = noToast,
+): TweakStore {
   // Read once: a catalogue adopted later at launch takes its queue from what was saved then.
   const selections = useRef<Record<string, boolean> | null>(null);
   selections.current ??= readSelections(storage);
   const [tweaks, setTweaks] = useState(() => withoutHidden(builtIn));
   const [states, setStates] = useState<TweakStates>(() => initialStates(tweaks, selections.current!));
   const [ready, setReady] = useState(false);
+  const [applying, setApplying] = useState(false);
+  const [chosenOptions, setChosenOptions] = useState(() => readChosenOptions(storage));
   const activity = useActivityLog();
   // The scan runs on the catalogue in use when it starts, which may not have rendered yet.
   const inUse = useRef(tweaks);
   const addLog = useRef(activity.addLog);
   addLog.current = activity.addLog;
+  const chosen = useRef(chosenOptions);
+  chosen.current = chosenOptions;
+  const toast = useRef(showToast);
+  toast.current = showToast;
+
+  const target = useRef<actions.ActionTarget>({
+    catalogue: () => inUse.current,
+    resolved: (id) => {
+      const entry = inUse.current[id];
+      return entry && resolveDefinition(entry, chosen.current[id]);
+    },
+    setStates,
+    addLog: (message) => addLog.current(message),
+    setApplying,
+    showToast: (...args) => toast.current(...args),
+  }).current;
+
+  const chooseOption = useCallback(
+    (id: string, optionId: string) => {
+      setChosenOptions((current) => {
+        const next = { ...current, [id]: optionId };
+        chosen.current = next;
+        storage.setItem(OPTIONS_KEY, JSON.stringify(next));
+        return next;
+      });
+    },
+    [storage],
+  );
+  const toggle = useCallback((id: string) => {
+    setStates((states) => {
+      const state = states[id];
+      return state ? { ...states, [id]: { ...state, enabled: !state.enabled } } : states;
+    });
+  }, []);
+  const operations = useRef({
+    applyTweak: (id: string) => actions.applyTweak(target, id),
+    undoTweak: (id: string) => actions.undoTweak(target, id),
+    undoTweaksBatch: (ids: string[]) => actions.undoTweaksBatch(target, ids),
+    startBatch: (count: number) => actions.startBatch(target, count),
+    finishBatch: (pairs: BatchPair[]) => actions.finishBatch(target, pairs),
+  }).current;
 
   /** Makes `next` the catalogue in use; ids new to the page get their state from `fresh`. */
   const adopt = useCallback((next: Catalogue, fresh: (id: string) => TweakStates[string]) => {
@@ -79,6 +147,12 @@ export function useTweakStore(builtIn: Catalogue, storage: Storage = localStorag
     states,
     setStates,
     ready,
+    applying,
+    chosenOptions,
+    chooseOption,
+    resolved: target.resolved,
+    toggle,
+    ...operations,
     scan,
     loadCachedCatalogue: loadCached,
     refreshCatalogue: refresh,

@@ -1,3 +1,4 @@
+import type { CatalogueEntry } from '../../catalogue/types';
 import type { WarningRecord } from '../../tweaks/types';
 
 export type RestoreTone = 'ready' | 'create' | 'admin';
@@ -34,6 +35,10 @@ export interface ProgressState {
 export type DialogState =
   | { kind: 'none' }
   | { kind: 'review'; review: ReviewState; onApply(ids: string[]): void }
-  | { kind: 'progress'; progress: ProgressState };
+  | { kind: 'progress'; progress: ProgressState }
+  /** The unchanged catalogue entry, without the chosen option. */
+  | { kind: 'details'; entry: CatalogueEntry }
+  /** "Enable Anyway" runs `onConfirm` and closes the dialog. */
+  | { kind: 'warning'; name: string; description: string; text: string; onConfirm(): void };
 
 export const NO_DIALOG: DialogState = { kind: 'none' };
