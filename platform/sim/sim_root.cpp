@@ -5,7 +5,9 @@
 
 #include <cstdlib>
 #include <fstream>
+#include <mutex>
 #include <nlohmann/json.hpp>
+#include <set>
 #include <sstream>
 #include <system_error>
 
@@ -70,9 +72,14 @@ std::optional<T> optional_field(const nlohmann::json& doc, const char* key) {
 
 }  // namespace
 
+// Every root is completed the first time this process opens it, whoever made it: a root whose
+// machine.json was written by hand before the first start still gets its profile folders.
 fs::path sim_root() {
+    static std::mutex guard;
+    static std::set<fs::path> completed;
     fs::path root = configured_root();
-    if (!fs::exists(root / "machine.json")) ensure_layout(root);
+    const std::lock_guard lock(guard);
+    if (completed.insert(root).second) ensure_layout(root);
     return root;
 }
 

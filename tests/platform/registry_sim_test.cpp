@@ -10,7 +10,9 @@
 #include <cstdio>
 #include <thread>
 
+#include "platform/known_folders.h"
 #include "platform/registry.h"
+#include "platform/sim/sim_root.h"
 #include "platform/utf16.h"
 #include "tests/support/registry_sandbox.h"
 
@@ -42,6 +44,18 @@ TEST_F(SimRegistryTest, NewMachineIsSeededAsWindows11) {
     EXPECT_EQ(*key->query_value("CurrentMajorVersionNumber"), (Value{type::kDword, dword(10)}));
     EXPECT_TRUE(std::filesystem::exists(sim_root() / "machine.json"));
     EXPECT_TRUE(std::filesystem::is_directory(sim_root() / "Users/Me/AppData/Roaming"));
+}
+
+// A machine described by hand before the first start still gets its profile folders.
+TEST_F(SimRegistryTest, HandWrittenMachineJsonStillGetsTheProfileFolders) {
+    write_machine_json(R"({"elevated": false, "cpu_brand": "AMD Ryzen 7 7800X3D"})");
+    const auto roaming = roaming_app_data_folder();
+    ASSERT_TRUE(roaming.ok()) << roaming.error().message;
+    for (const auto& folder : {platform::sim::user_temp(), platform::sim::windows_temp(),
+                               platform::sim::user_startup_folder(), platform::sim::common_startup_folder()}) {
+        EXPECT_TRUE(std::filesystem::is_directory(folder)) << folder;
+    }
+    EXPECT_EQ(platform::sim::machine_facts().elevated, false);
 }
 
 TEST_F(SimRegistryTest, ValueWrittenByOneProcessIsReadByAnother) {
