@@ -57,7 +57,8 @@ auto read_arg(const Json& args, std::string_view key, std::string_view command, 
     return std::move(value).value();
 }
 
-// The one table of every command the page can call.
+// The one table of every command the page can call. The bridge only declares it: the program
+// defines it on top of everything else (app/command_table.cpp), since it names every command.
 std::span<const CommandSpec> command_table();
 
 const CommandSpec* find_command(std::span<const CommandSpec> table, std::string_view name);

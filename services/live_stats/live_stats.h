@@ -1,8 +1,8 @@
 // No OS code: the machine's current load, cheap enough to poll once a second.
 #pragma once
 
-#include "core/app/live_state.h"
 #include "core/bridge/json.h"
+#include "core/live_state/live_state.h"
 
 namespace korvane::live_stats {
 

@@ -9,7 +9,7 @@
 #include <stop_token>
 #include <thread>
 
-#include "core/app/live_state.h"
+#include "core/live_state/live_state.h"
 
 namespace korvane::live_stats {
 

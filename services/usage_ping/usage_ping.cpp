@@ -5,7 +5,7 @@
 #include <system_error>
 #include <thread>
 
-#include "core/app/config.h"
+#include "core/config/config.h"
 #include "core/powershell/output_text.h"
 #include "core/powershell/runner.h"
 #include "platform/power.h"

@@ -1,7 +1,7 @@
 // No OS code: the window shell's web-service operations, as bridge commands.
 #include "services/web_service/commands.h"
 
-#include "core/app/config.h"
+#include "core/config/config.h"
 #include "services/web_service/catalogue_refresh.h"
 
 namespace korvane::services::web_service {

@@ -1,4 +1,4 @@
-#include "core/app/build_check.h"
+#include "app/build_check.h"
 
 #include <gtest/gtest.h>
 

@@ -6,7 +6,7 @@
 #include <cstdio>
 #include <fstream>
 
-#include "core/app/build_check.h"
+#include "app/build_check.h"
 #include "tests/support/registry_sandbox.h"
 
 namespace korvane::app {

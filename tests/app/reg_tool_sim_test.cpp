@@ -1,4 +1,4 @@
-#include "core/app/reg_tool.h"
+#include "app/reg_tool.h"
 
 #include <gtest/gtest.h>
 

@@ -8,7 +8,7 @@
 #include <stdexcept>
 #include <thread>
 
-#include "core/app/live_state.h"
+#include "core/live_state/live_state.h"
 #include "tests/support/recording_event_sink.h"
 #include "tests/support/tweak_engine_fixture.h"
 

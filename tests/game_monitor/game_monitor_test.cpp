@@ -9,8 +9,8 @@
 #include <random>
 #include <thread>
 
-#include "core/app/live_state.h"
 #include "core/bridge/command.h"
+#include "core/live_state/live_state.h"
 #include "platform/process.h"
 #include "tests/support/recording_event_sink.h"
 

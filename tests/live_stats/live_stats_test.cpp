@@ -9,7 +9,7 @@
 #include <limits>
 #include <thread>
 
-#include "core/app/core_services.h"
+#include "app/core_services.h"
 #include "platform/load_meters.h"
 #include "services/live_stats/load_sampler.h"
 #include "tests/support/command_call.h"

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "core/app/live_state.h"
+#include "core/live_state/live_state.h"
 #include "shell/url_check.h"
 #include "tests/support/recording_event_sink.h"
 

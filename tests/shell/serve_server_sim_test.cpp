@@ -8,7 +8,7 @@
 #include <future>
 #include <thread>
 
-#include "core/app/live_state.h"
+#include "core/live_state/live_state.h"
 #include "shell/content_policy.h"
 #include "shell/embedded_page.h"
 #include "shell/event_relay.h"

@@ -13,8 +13,8 @@
 #include <thread>
 #include <vector>
 
-#include "core/app/live_state.h"
 #include "core/bridge/dispatcher.h"
+#include "core/live_state/live_state.h"
 #include "shell/event_relay.h"
 #include "shell/webview2/app_window.h"
 

@@ -5,8 +5,8 @@
 #include <string>
 #include <string_view>
 
-#include "core/app/live_state.h"
 #include "core/bridge/command.h"
+#include "core/live_state/live_state.h"
 #include "tests/support/recording_event_sink.h"
 
 namespace korvane::testing {

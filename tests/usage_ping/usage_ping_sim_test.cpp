@@ -8,9 +8,9 @@
 #include <mutex>
 #include <thread>
 
-#include "core/app/config.h"
-#include "core/app/live_state.h"
 #include "core/bridge/command.h"
+#include "core/config/config.h"
+#include "core/live_state/live_state.h"
 #include "platform/utf16.h"
 #include "services/usage_ping/machine_id.h"
 #include "services/usage_ping/ping_body.h"

@@ -1,7 +1,7 @@
 // The verify_catalogue command, which the page runs on its cached catalogue at start.
 #include <gtest/gtest.h>
 
-#include "core/app/config.h"
+#include "core/config/config.h"
 #include "tests/support/command_call.h"
 #include "tests/support/fake_powershell.h"
 #include "tests/support/signature_fixtures.h"

@@ -13,7 +13,7 @@
 #include <string>
 #include <thread>
 
-#include "core/app/core_services.h"
+#include "app/core_services.h"
 #include "shell/event_relay.h"
 #include "shell/gtk/app_window.h"
 #include "shell/page_origin.h"

@@ -1,20 +1,17 @@
-// No OS code: the one table of bridge commands, with their kinds and argument readers.
+// No OS code: the one table of bridge commands, with their kinds and argument readers. Each
+// service declares its commands' prepare functions in its commands.h; the tweak engine's and the
+// activity log's commands are prepared here.
 #include <string>
 
 #include "core/activity_log/activity_log.h"
 #include "core/bridge/command.h"
-// Service commands: each service declares its prepare functions in its commands.h.
-// -- includes: inventory, live statistics, maintenance --
+#include "services/game_monitor/commands.h"
 #include "services/inventory/commands.h"
 #include "services/live_stats/commands.h"
 #include "services/maintenance/commands.h"
-// -- includes: restore points, startup programs --
 #include "services/restore_points/commands.h"
 #include "services/startup_programs/commands.h"
-// -- includes: game monitor, usage ping --
-#include "services/game_monitor/commands.h"
 #include "services/usage_ping/commands.h"
-// -- includes: the window shell's web-service operations --
 #include "services/web_service/commands.h"
 #include "tweaks/applied_state.h"
 #include "tweaks/batch.h"
@@ -112,7 +109,6 @@ constexpr CommandSpec kCommands[] = {
     {"undo_tweak", CommandKind::Task, single_tweak<false>},
     {"apply_tweaks_batch", CommandKind::Task, tweaks_batch<tweaks::BatchMode::Apply>},
     {"undo_tweaks_batch", CommandKind::Task, tweaks_batch<tweaks::BatchMode::Undo>},
-    // -- commands: inventory, live statistics, maintenance --
     {"get_system_info", CommandKind::Direct, inventory::prepare_get_system_info},
     {"get_live_stats", CommandKind::Direct, live_stats::prepare_get_live_stats},
     {"is_elevated", CommandKind::Direct, maintenance::prepare_is_elevated},
@@ -120,19 +116,17 @@ constexpr CommandSpec kCommands[] = {
     {"free_system_ram", CommandKind::Direct, maintenance::prepare_free_system_ram},
     {"clear_temp_files", CommandKind::Direct, maintenance::prepare_clear_temp_files},
     {"restart_explorer", CommandKind::Direct, maintenance::prepare_restart_explorer},
-    // -- commands: restore points, startup programs --
     {"create_restore_point", CommandKind::Direct, restore_points::prepare_create_restore_point},
     {"get_restore_points", CommandKind::Direct, restore_points::prepare_get_restore_points},
     {"run_system_restore", CommandKind::Direct, restore_points::prepare_run_system_restore},
     {"list_startup_programs", CommandKind::Direct, startup_programs::prepare_list_startup_programs},
     {"set_startup_enabled", CommandKind::Direct, startup_programs::prepare_set_startup_enabled},
-    // -- commands: game monitor, usage ping --
     {"start_game_monitor", CommandKind::Task, services::game_monitor::prepare_start_game_monitor},
     {"stop_game_monitor", CommandKind::Direct, services::game_monitor::prepare_stop_game_monitor},
     {"send_telemetry_ping", CommandKind::Direct, services::usage_ping::prepare_send_telemetry_ping},
     {"get_machine_id", CommandKind::Direct, services::usage_ping::prepare_get_machine_id},
-    // -- commands: the window shell's web-service operations (tasks: they wait on the network or
-    // check a signature over a whole catalogue, and must not hold up the direct commands) --
+    // Tasks: they wait on the network or check a signature over a whole catalogue, and must not hold
+    // up the direct commands.
     {"fetch_catalogue", CommandKind::Task, services::web_service::prepare_fetch_catalogue},
     {"verify_catalogue", CommandKind::Task, services::web_service::prepare_verify_catalogue},
     {"load_log", CommandKind::Direct, load_log},
@@ -142,12 +136,5 @@ constexpr CommandSpec kCommands[] = {
 }  // namespace
 
 std::span<const CommandSpec> command_table() { return kCommands; }
-
-const CommandSpec* find_command(std::span<const CommandSpec> table, std::string_view name) {
-    for (const CommandSpec& spec : table) {
-        if (spec.name == name) return &spec;
-    }
-    return nullptr;
-}
 
 }  // namespace korvane::bridge

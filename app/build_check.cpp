@@ -1,5 +1,5 @@
 // No OS code: the Windows build check.
-#include "core/app/build_check.h"
+#include "app/build_check.h"
 
 #include <limits>
 

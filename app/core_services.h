@@ -3,8 +3,8 @@
 // transport's event sink.
 #pragma once
 
-#include "core/app/live_state.h"
 #include "core/bridge/dispatcher.h"
+#include "core/live_state/live_state.h"
 #include "services/game_monitor/game_monitor.h"
 #include "services/live_stats/load_sampler.h"
 

@@ -1,19 +1,19 @@
 // No OS code: dispatch of the program's command line.
-#include "core/app/cli.h"
+#include "app/cli.h"
 
 #include <iostream>
 
-#include "core/app/build_check.h"
-#include "core/app/config.h"
-#include "core/app/core_services.h"
-#include "core/app/invoke.h"
+#include "app/build_check.h"
+#include "app/core_services.h"
+#include "app/invoke.h"
+#include "core/config/config.h"
 #include "core/text/decimal.h"
 #include "platform/message_box.h"
 #include "shell/event_relay.h"
 #include "shell/window_shell.h"
 
 #ifdef KORVANE_SIMULATED_HOST
-#include "core/app/reg_tool.h"
+#include "app/reg_tool.h"
 #include "shell/serve/serve_mode.h"
 #endif
 

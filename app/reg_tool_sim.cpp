@@ -1,5 +1,5 @@
 // No OS code: `korvane reg query|add|delete`, with reg.exe's syntax and output.
-#include "core/app/reg_tool.h"
+#include "app/reg_tool.h"
 
 #include <cstdio>
 #include <iostream>

@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "core/app/cli.h"
+#include "app/cli.h"
 
 namespace korvane::app {
 

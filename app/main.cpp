@@ -1,7 +1,7 @@
 // No OS code: the process entry.
 #include <iostream>
 
-#include "core/app/cli.h"
+#include "app/cli.h"
 #include "platform/process_entry.h"
 
 int main(int argc, char** argv) {

@@ -1,5 +1,5 @@
 // No OS code: compiled-in settings with the platform's override.
-#include "core/app/config.h"
+#include "core/config/config.h"
 
 #include "build_settings.h"
 #include "platform/setting_override.h"

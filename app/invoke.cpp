@@ -1,11 +1,11 @@
 // No OS code: the command-line transport of the bridge.
-#include "core/app/invoke.h"
+#include "app/invoke.h"
 
 #include <future>
 #include <mutex>
 #include <ostream>
 
-#include "core/app/core_services.h"
+#include "app/core_services.h"
 
 namespace korvane::app {
 namespace {
