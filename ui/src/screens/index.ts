@@ -1,6 +1,6 @@
 import type { FunctionComponent } from 'preact';
 import { DashboardScreen } from './DashboardScreen';
-import { OptimizerScreen } from './OptimizerScreen';
+import { OptimizerScreen } from './optimizer/OptimizerScreen';
 import { RecoveryScreen } from './RecoveryScreen';
 import type { ScreenId } from './screens';
 import { SettingsScreen } from './SettingsScreen';

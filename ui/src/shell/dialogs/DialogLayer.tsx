@@ -1,6 +1,8 @@
+import { DetailsDialog } from './DetailsDialog';
 import type { DialogState } from './dialog-state';
 import { ProgressDialog } from './ProgressDialog';
 import { ReviewDialog } from './ReviewDialog';
+import { WarningDialog } from './WarningDialog';
 
 interface DialogLayerProps {
   dialog: DialogState;
@@ -24,5 +26,20 @@ export function DialogLayer({ dialog, onClose }: DialogLayerProps) {
       );
     case 'progress':
       return <ProgressDialog progress={dialog.progress} onDone={onClose} />;
+    case 'details':
+      return <DetailsDialog entry={dialog.entry} onClose={onClose} />;
+    case 'warning':
+      return (
+        <WarningDialog
+          name={dialog.name}
+          description={dialog.description}
+          text={dialog.text}
+          onCancel={onClose}
+          onConfirm={() => {
+            dialog.onConfirm();
+            onClose();
+          }}
+        />
+      );
   }
 }

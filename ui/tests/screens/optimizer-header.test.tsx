@@ -1,0 +1,110 @@
+import { fireEvent, screen } from '@testing-library/preact';
+import { describe, expect, it } from 'vitest';
+import type { TweakStates } from '../../src/tweaks/types';
+import { catalogue } from './optimizer-fixture';
+import { applied, queued, renderOptimizer, type ScreenSetup } from './optimizer-harness';
+
+const button = (name: string) => screen.getByRole('button', { name }) as HTMLButtonElement;
+const minimal = () => screen.getByTitle('Apply the minimal safe profile for this PC') as HTMLButtonElement;
+const recommended = () => screen.getByTitle('Apply the recommended optimisations for this PC') as HTMLButtonElement;
+
+describe('header', () => {
+  it.each<[string, TweakStates, string, string]>([
+    ['nothing queued', { telemetry: applied }, '1 of 7 tweaks applied', '0'],
+    ['two queued', { telemetry: applied, services: queued, timer_resolution: queued }, '1 of 7 tweaks applied · 2 queued', '2'],
+  ])('with %s, the line and the "Queued" figure agree', (_, states, line, queuedFigure) => {
+    renderOptimizer({ catalogue, states });
+    expect(screen.getByTestId('optimizer-line').textContent).toBe(line);
+    expect(screen.getByTestId('figure-queued').textContent).toBe(`${queuedFigure}Queued`);
+    expect(screen.getByTestId('figure-applied').textContent).toBe('1Applied');
+    expect(screen.getByTestId('figure-total').textContent).toBe('7Total');
+  });
+
+  it('scores the non-preference tweaks only, in the gauge and its tooltip', () => {
+    // Six eligible tweaks outside Preferences; applying the preference changes nothing.
+    renderOptimizer({ catalogue, states: { telemetry: applied, services: applied, keyboard_preset: applied } });
+    const gauge = screen.getByTestId('score-gauge');
+    expect(gauge.querySelector('.score-gauge-value')!.textContent).toBe('33%');
+    expect(gauge.querySelector('[role="tooltip"]')!.textContent).toBe(
+      'Optimisation Score2 of 6 tweaks appliedScore = tweaks applied ÷ total tweaks',
+    );
+  });
+
+  it('runs a profile from its button, with the list length beside it', () => {
+    const rendered = renderOptimizer({ catalogue });
+    expect(minimal().textContent).toBe('Minimal1');
+    expect(recommended().textContent).toBe('Apply Recommended2');
+    fireEvent.click(recommended());
+    expect(rendered.flows.runProfile).toHaveBeenCalledWith('recommended');
+    fireEvent.click(minimal());
+    expect(rendered.flows.runProfile).toHaveBeenLastCalledWith('minimal');
+  });
+
+  it.each<[string, Partial<ScreenSetup>, boolean, boolean]>([
+    // case, setup, Minimal disabled, Apply Recommended disabled
+    ['nothing runs', {}, false, false],
+    ['the Minimal list is empty', { states: { telemetry: applied } }, true, false],
+    ['a batch runs', { applying: true }, true, true],
+    ['the progress dialog is open', { progressOpen: true }, true, true],
+  ])('profile buttons when %s', (_, setup, minimalOff, recommendedOff) => {
+    renderOptimizer({ catalogue, ...setup });
+    expect(minimal().disabled).toBe(minimalOff);
+    expect(recommended().disabled).toBe(recommendedOff);
+    expect(screen.queryByText('Applying…') !== null).toBe(setup.applying === true);
+  });
+});
+
+describe('queue bar', () => {
+  it('is hidden with nothing queued', () => {
+    renderOptimizer({ catalogue });
+    expect(screen.queryByTestId('queue-bar')).toBeNull();
+  });
+
+  it.each<[string, TweakStates, string, boolean]>([
+    ['one', { telemetry: queued }, '1 queued optimisation ready to apply', false],
+    ['two, one needing a reboot', { telemetry: queued, timer_resolution: queued }, '2 queued optimisations ready to apply', true],
+  ])('counts %s and warns of reboots', (_, states, text, reboot) => {
+    renderOptimizer({ catalogue, states });
+    expect(screen.getByText(text)).toBeTruthy();
+    expect(screen.queryByText('Some queued tweaks require a reboot') !== null).toBe(reboot);
+  });
+
+  it('reviews the queued tweaks in batch order', () => {
+    const rendered = renderOptimizer({ catalogue, states: { timer_resolution: queued, telemetry: queued } });
+    fireEvent.click(button('Apply 2 Queued'));
+    expect(rendered.flows.review).toHaveBeenCalledWith(['telemetry', 'timer_resolution']);
+  });
+
+  it.each<[string, Partial<ScreenSetup>, string]>([
+    ['a batch runs', { applying: true }, 'Applying…'],
+    ['the progress dialog is open', { progressOpen: true }, 'Apply 1 Queued'],
+  ])('cannot start while %s', (_, setup, label) => {
+    renderOptimizer({ catalogue, states: { telemetry: queued }, ...setup });
+    const apply = screen.getByTestId('queue-bar').querySelector('button')!;
+    expect(apply.textContent).toBe(label);
+    expect(apply.disabled).toBe(true);
+  });
+});
+
+describe('update banner', () => {
+  it.each<[string, ScreenSetup['updater'], string | null]>([
+    ['no update', {}, null],
+    ['an update found but not ready', { version: '0.2.0' }, null],
+    ['an update ready', { version: '0.2.0', ready: true }, 'Update Now'],
+    ['an install under way', { version: '0.2.0', installing: true }, 'Updating…'],
+  ])('with %s', (_, updater, buttonText) => {
+    const rendered = renderOptimizer({ catalogue, updater });
+    const banner = screen.queryByTestId('update-banner');
+    if (buttonText === null) {
+      expect(banner).toBeNull();
+      return;
+    }
+    expect(banner!.textContent).toBe(`🚀v0.2.0 is available — includes the latest tweaks and improvements${buttonText}`);
+    const install = banner!.querySelector('button')!;
+    expect(install.disabled).toBe(buttonText === 'Updating…');
+    if (!install.disabled) {
+      fireEvent.click(install);
+      expect(rendered.install).toHaveBeenCalledTimes(1);
+    }
+  });
+});
