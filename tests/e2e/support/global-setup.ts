@@ -52,6 +52,9 @@ export default async function globalSetup() {
   process.env.KORVANE_TOKEN = match[3];
   process.env.KORVANE_SIM_ROOT = simRoot;
   process.env.KORVANE_SERVICE = service.url;
+  // Journeys that start a Korvane of their own (support/instance.ts) trust the same keys.
+  process.env.KORVANE_CATALOGUE_PUBKEY = service.keys.catalogue.publicKey;
+  process.env.KORVANE_UPDATE_PUBKEY = service.keys.update.publicKey;
 
   return async () => {
     const exited = new Promise((done) => korvane.once('exit', done));

@@ -31,7 +31,7 @@ describe('tweak store', () => {
 
     const write = vi.spyOn(Storage.prototype, 'setItem');
     for (let i = 0; i < 10; i += 1) {
-      act(() => store.setStates((s) => ({ ...s, a: { ...s.a!, enabled: !s.a!.enabled } })));
+      act(() => store.toggle('a'));
       await advance(40);
     }
     // The last change was 40 ms ago.

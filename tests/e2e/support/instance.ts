@@ -1,0 +1,129 @@
+// A Korvane of its own for a journey: `korvane --serve` on a fresh simulated machine (or one a
+// previous launch left), described by machine.json and prepared with `korvane reg`, talking to
+// the run's test web service. The shared instance of global-setup serves the journeys that do
+// not change the machine.
+import { execFileSync, spawn, type ChildProcess } from 'node:child_process';
+import { existsSync, mkdtempSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
+import { tmpdir } from 'node:os';
+import { dirname, join, resolve } from 'node:path';
+import { createInterface } from 'node:readline';
+import { fileURLToPath } from 'node:url';
+import { test as base } from '@playwright/test';
+
+const repoRoot = resolve(dirname(fileURLToPath(import.meta.url)), '../../..');
+const korvaneExe = process.env.KORVANE_EXE ?? join(repoRoot, 'build/dev/korvane');
+const SERVING_LINE = /^Korvane is serving at (http:\/\/127\.0\.0\.1:\d+\/#token=[0-9a-f]{64})$/;
+
+export interface Instance {
+  url: string;
+  simRoot: string;
+  /** `korvane reg <args>` on this machine; its standard output. */
+  reg(...args: string[]): string;
+  /** The activity log as saved to disk, oldest line first, time stamps cut off. */
+  savedLog(): string[];
+  /** Stops the program; the machine stays for a relaunch. */
+  stop(): Promise<void>;
+  /** Stops it and starts it again on the same machine. */
+  relaunch(): Promise<void>;
+}
+
+function environment(simRoot: string): NodeJS.ProcessEnv {
+  return {
+    ...process.env,
+    KORVANE_SIM_ROOT: simRoot,
+    KORVANE_SERVICE_URL: process.env.KORVANE_SERVICE,
+    KORVANE_WEBSITE_URL: `${process.env.KORVANE_SERVICE}/`,
+  };
+}
+
+function serve(simRoot: string): Promise<{ child: ChildProcess; url: string }> {
+  const child = spawn(korvaneExe, ['--serve', '--port', '0'], {
+    env: environment(simRoot),
+    stdio: ['ignore', 'pipe', 'inherit'],
+  });
+  return new Promise((done, fail) => {
+    const timer = setTimeout(() => fail(new Error('korvane printed no serving line within 60 s')), 60_000);
+    createInterface({ input: child.stdout! }).on('line', (line) => {
+      const match = SERVING_LINE.exec(line);
+      if (!match) return;
+      clearTimeout(timer);
+      done({ child, url: match[1]! });
+    });
+    child.once('exit', (code) => {
+      clearTimeout(timer);
+      fail(new Error(`korvane exited (${code}) before it served`));
+    });
+  });
+}
+
+async function halt(child: ChildProcess): Promise<void> {
+  if (child.exitCode !== null || child.signalCode !== null) return;
+  const exited = new Promise((done) => child.once('exit', done));
+  child.kill('SIGTERM');
+  const timer = setTimeout(() => child.kill('SIGKILL'), 15_000);
+  await exited;
+  clearTimeout(timer);
+}
+
+export interface MachineSetup {
+  /** machine.json, written before the first start as a user describing the machine would. */
+  machine?: Record<string, unknown>;
+  /** `korvane reg` commands run before the first start. */
+  registry?: string[][];
+}
+
+export async function launch(setup: MachineSetup = {}): Promise<Instance> {
+  const simRoot = mkdtempSync(join(tmpdir(), 'korvane-journey-'));
+  if (setup.machine) writeFileSync(join(simRoot, 'machine.json'), JSON.stringify(setup.machine));
+  const reg = (...args: string[]) =>
+    execFileSync(korvaneExe, ['reg', ...args], { env: environment(simRoot), encoding: 'utf8' });
+  for (const command of setup.registry ?? []) reg(...command);
+
+  let running = await serve(simRoot);
+  const instance: Instance = {
+    url: running.url,
+    simRoot,
+    reg,
+    savedLog() {
+      const file = join(simRoot, 'Users/Me/AppData/Roaming/Korvane/audit-log.json');
+      if (!existsSync(file)) return [];
+      const lines = JSON.parse(readFileSync(file, 'utf8')) as string[];
+      return [...lines].reverse().map((line) => line.replace(/^\[[^\]]+\] /, ''));
+    },
+    stop: () => halt(running.child),
+    async relaunch() {
+      await halt(running.child);
+      running = await serve(simRoot);
+      instance.url = running.url;
+    },
+  };
+  return instance;
+}
+
+/** Patches the test web service's behaviour for one journey; `reset` undoes every patch. */
+export async function serviceControl(patch: Record<string, unknown>): Promise<void> {
+  const response = await fetch(`${process.env.KORVANE_SERVICE}/__control`, {
+    method: 'POST',
+    headers: { 'Content-Type': 'application/json' },
+    body: JSON.stringify(patch),
+  });
+  if (!response.ok) throw new Error(`service control answered ${response.status}: ${await response.text()}`);
+}
+
+/** Journeys get `korvane(setup)`; every instance it made is stopped and removed afterwards. */
+export const test = base.extend<{ korvane: (setup?: MachineSetup) => Promise<Instance> }>({
+  korvane: async ({}, use) => {
+    const made: Instance[] = [];
+    await use(async (setup) => {
+      const instance = await launch(setup);
+      made.push(instance);
+      return instance;
+    });
+    for (const instance of made) {
+      await instance.stop();
+      rmSync(instance.simRoot, { recursive: true, force: true });
+    }
+  },
+});
+
+export { expect } from '@playwright/test';
