@@ -76,7 +76,7 @@ export async function launch(setup: MachineSetup = {}): Promise<Instance> {
   const simRoot = mkdtempSync(join(tmpdir(), 'korvane-journey-'));
   if (setup.machine) writeFileSync(join(simRoot, 'machine.json'), JSON.stringify(setup.machine));
   const reg = (...args: string[]) =>
-    execFileSync(korvaneExe, ['reg', ...args], { env: environment(simRoot), encoding: 'utf8' });
+    execFileSync(korvaneExe, ['reg', ...args], { env: environment(simRoot), encoding: 'utf8', stdio: ['ignore', 'pipe', 'pipe'] });
   for (const command of setup.registry ?? []) reg(...command);
 
   let running = await serve(simRoot);
