@@ -177,7 +177,7 @@ void check_window(shell::gtk::AppWindow& window) {
     check("the page cannot open a second window", popup.ok && popup.text == "true", popup.text);
 }
 
-void check_snapshot(shell::gtk::AppWindow& window, const fs::path& picture) {
+void check_snapshot(shell::gtk::AppWindow& window, const fs::path& picture, const std::string& what) {
     // The launch overlay lifts once the start-up requests have answered.
     wait_in_page(window.web_view(), "return !document.querySelector('.launch-overlay:not(.launch-overlay-lifted)');", 15s);
     cairo_surface_t* surface = nullptr;
@@ -196,7 +196,7 @@ void check_snapshot(shell::gtk::AppWindow& window, const fs::path& picture) {
         &shot);
     spin_until([&] { return done; }, 20s);
     if (surface == nullptr) {
-        check("the window paints the page (snapshot)", false, "no snapshot");
+        check("the window paints " + what + " (snapshot)", false, "no snapshot");
         return;
     }
     cairo_surface_flush(surface);
@@ -216,10 +216,24 @@ void check_snapshot(shell::gtk::AppWindow& window, const fs::path& picture) {
     }
     cairo_surface_write_to_png(surface, picture.c_str());
     cairo_surface_destroy(surface);
-    check("the window paints the page (snapshot with the page background and 32+ colours)",
+    check("the window paints " + what + " (snapshot with the page background and 32+ colours)",
           page_background && colours.size() >= 32,
           std::to_string(width) + "x" + std::to_string(height) + ", " + std::to_string(colours.size()) +
               " colours, background " + (page_background ? "present" : "absent"));
+}
+
+// The optimiser is what users open Korvane for: it must render its cards in the real web view too.
+void check_optimiser(shell::gtk::AppWindow& window, const fs::path& picture) {
+    WebKitWebView* view = window.web_view();
+    const auto opened = run_in_page(view, R"JS(
+        const item = [...document.querySelectorAll('nav.sidebar button')].find((b) => b.textContent.includes('Optimiser'));
+        item.click();
+        return true;)JS");
+    const bool shown = opened.ok && wait_in_page(view, R"JS(
+        return document.querySelectorAll('[data-testid="tweak-card"]').length >= 10 &&
+               document.body.textContent.includes('Get Korvane. In 60 Seconds.');)JS", 15s);
+    check("the optimiser shows its header and tweak cards", shown, opened.text);
+    check_snapshot(window, picture, "the optimiser");
 }
 
 }  // namespace
@@ -239,7 +253,8 @@ int main(int argc, char** argv) {
         check_bridge(window, relay);
         check_opener(window, root);
         check_window(window);
-        check_snapshot(window, picture);
+        check_snapshot(window, picture, "the page");
+        check_optimiser(window, picture.parent_path() / ("optimiser-" + picture.filename().string()));
     }
     std::error_code ignored;
     fs::remove_all(root, ignored);
