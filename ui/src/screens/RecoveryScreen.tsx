@@ -1,9 +1,26 @@
+import { useState } from 'preact/hooks';
 import { ScreenHeader } from '../shell/frame/ScreenHeader';
+import { AppliedChanges } from './recovery/AppliedChanges';
+import { AuditLog } from './recovery/AuditLog';
+import { RestoreDialog } from './recovery/RestoreDialog';
+import { SystemRestorePanel } from './recovery/SystemRestorePanel';
+import './recovery/recovery.css';
 
+// The search and the dialog live here, so each visit to the screen starts with neither.
 export function RecoveryScreen() {
+  const [search, setSearch] = useState('');
+  const [restoreOpen, setRestoreOpen] = useState(false);
   return (
-    <div class="screen-column">
+    <div class="recovery">
       <ScreenHeader title="Recovery" subtitle="Restore points, applied changes, and the audit log." />
+      <div class="recovery-columns">
+        <AppliedChanges search={search} onSearch={setSearch} />
+        <div class="recovery-side">
+          <SystemRestorePanel onOpen={() => setRestoreOpen(true)} />
+          <AuditLog />
+        </div>
+      </div>
+      {restoreOpen && <RestoreDialog onClose={() => setRestoreOpen(false)} />}
     </div>
   );
 }

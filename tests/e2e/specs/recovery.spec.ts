@@ -1,0 +1,214 @@
+// Journeys through the recovery screen on machines of their own: Undo All puts every registry value
+// back, and System Restore rolls the simulated registry back to the copy a restore point keeps.
+import { mkdirSync, readFileSync, writeFileSync } from 'node:fs';
+import { dirname, join, resolve } from 'node:path';
+import { fileURLToPath } from 'node:url';
+import type { Page, TestInfo } from '@playwright/test';
+import { expect, serviceControl, test, type Instance } from '../support/instance';
+
+const APPLIED = 'HKCU\\Software\\Korvane\\Applied';
+const STICKY_KEYS = 'HKCU\\Control Panel\\Accessibility\\StickyKeys';
+const BACKGROUND_APPS = 'HKCU\\Software\\Microsoft\\Windows\\CurrentVersion\\BackgroundAccessApplications';
+const LOCATION = 'HKLM\\SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\CapabilityAccessManager\\ConsentStore\\location';
+
+const catalogueDir = resolve(dirname(fileURLToPath(import.meta.url)), '../../../ui/src/catalogue');
+
+interface RegistryRecord {
+  Path: string;
+  Name: string;
+  Type: string;
+  OriginalValue: string;
+}
+
+/** The registry records of a built-in tweak, read from the catalogue the page is built from. */
+function recordsOf(id: string): RegistryRecord[] {
+  for (const group of ['system', 'preferences']) {
+    const entries = JSON.parse(readFileSync(join(catalogueDir, group, 'entries.json'), 'utf8'));
+    if (entries[id]) return entries[id].registry;
+  }
+  throw new Error(`${id} is not a built-in tweak`);
+}
+
+/** The value's data as `reg query` prints it, or null when the value (or its key) is absent. */
+function regValue(machine: Instance, key: string, name: string): string | null {
+  let output: string;
+  try {
+    output = machine.reg('query', key, '/v', name);
+  } catch {
+    return null;
+  }
+  const line = output.split('\n').find((text) => text.trim().startsWith(`${name} `));
+  return line ? line.trim().split(/\s{4}/).slice(2).join('    ') : null;
+}
+
+/** What `reg query` shows for a record's OriginalValue: DWORDs in hex, "<RemoveEntry>" as absent. */
+function expectedOriginal(record: RegistryRecord): string | null {
+  if (record.OriginalValue === '<RemoveEntry>') return null;
+  return record.Type === 'DWord' ? `0x${Number(record.OriginalValue).toString(16)}` : record.OriginalValue;
+}
+
+function appliedMarkers(machine: Instance): string[] {
+  let output: string;
+  try {
+    output = machine.reg('query', APPLIED);
+  } catch {
+    return [];
+  }
+  return output.split('\n').filter((line) => /\sREG_\w+\s/.test(line)).map((line) => line.trim().split(/\s+/)[0]!);
+}
+
+test.beforeEach(() => serviceControl({ fail: { '/api/tweaks': 503 } }));
+test.afterEach(() => serviceControl({ reset: true }));
+
+async function open(page: Page, korvane: Instance) {
+  await page.goto(korvane.url);
+  await expect(page.getByTestId('launch-overlay')).toHaveAttribute('data-state', 'lifted');
+}
+
+const goTo = (page: Page, screen: string) => page.locator('nav.sidebar button', { hasText: screen }).click();
+
+async function snapshot(page: Page, info: TestInfo, name: string, texts: Array<string | RegExp>) {
+  for (const text of texts) await expect(page.getByText(text).first()).toBeVisible();
+  await page.screenshot({ path: info.outputPath(`${name}.png`) });
+}
+
+/** Queues the tweaks on the optimiser's Recommended tab and applies them through the review. */
+async function applyTweaks(page: Page, ids: string[]) {
+  await goTo(page, 'Optimiser');
+  for (const id of ids) {
+    await page.locator(`[data-testid="tweak-card"][data-id="${id}"]`).getByRole('button', { name: 'Add' }).click();
+  }
+  await page.getByRole('button', { name: `Apply ${ids.length} Queued` }).click();
+  await page.getByRole('button', { name: 'Apply Now' }).click();
+  await expect(page.getByText('All done!')).toBeVisible();
+  await page.getByRole('button', { name: 'Done' }).click();
+}
+
+// In catalogue order, the order the undo batch reports them in.
+const UNDONE: Record<string, string> = {
+  location: 'Disable Location Tracking',
+  disable_bgapps: 'Disable Background Apps',
+  activity: 'Disable Activity History',
+  sticky_keys: 'Disable Sticky Keys',
+};
+const UNDONE_IDS = Object.keys(UNDONE);
+
+test('"Undo All" puts every value back as its record says and clears the applied markers', async ({ page, korvane }, info) => {
+  const machine = await korvane();
+  await open(page, machine);
+  await applyTweaks(page, UNDONE_IDS);
+  expect(appliedMarkers(machine).sort()).toEqual([...UNDONE_IDS].sort());
+
+  await goTo(page, 'Recovery');
+  await expect(page.getByTestId('applied-row')).toHaveCount(4);
+  await snapshot(page, info, 'recovery-applied', [
+    '4 active, 4 individually undoable',
+    'Disable Location Tracking',
+    'privacy · low impact',
+    'A Korvane restore point is recorded for this PC.',
+    '✓ Restore point created',
+  ]);
+  await expect(page.getByText('✓ Disable Sticky Keys')).toHaveCSS('color', 'rgb(163, 230, 53)');
+
+  await page.getByRole('button', { name: 'Undo All' }).click();
+  await expect(page.getByText('All done!')).toBeVisible();
+  await expect(page.getByText('4 undone')).toBeVisible();
+  await page.getByRole('button', { name: 'Done' }).click();
+
+  await snapshot(page, info, 'recovery-undone', ['No tweaks applied yet.', '0 active, 0 individually undoable', 'Undo complete', 'Undid 4 tweaks']);
+  await expect(page.getByRole('button', { name: 'Undo All' })).toHaveCount(0);
+  for (const id of UNDONE_IDS) {
+    for (const record of recordsOf(id)) {
+      const key = record.Path.replace(':', '');
+      expect(regValue(machine, key, record.Name), `${id}: ${key}\\${record.Name}`).toBe(expectedOriginal(record));
+    }
+  }
+  expect(appliedMarkers(machine)).toEqual([]);
+  await expect.poll(() => machine.savedLog().at(-1), { timeout: 10_000 }).toBe('Undo complete');
+  expect(machine.savedLog().slice(-6)).toEqual([
+    'Undoing 4 tweaks...',
+    ...Object.values(UNDONE).map((name) => `Undone: ${name}`),
+    'Undo complete',
+  ]);
+});
+
+test('System Restore puts the registry back to the restore point made before the first batch', async ({ page, korvane }, info) => {
+  // Sticky Keys set by the user: a restore brings back 510, where an undo would write 58.
+  const machine = await korvane({ registry: [['add', STICKY_KEYS, '/v', 'Flags', '/t', 'REG_SZ', '/d', '510', '/f']] });
+  // A checkpoint Windows made earlier, listed beside Korvane's own (it keeps no registry copy).
+  mkdirSync(join(machine.simRoot, 'RestorePoints'), { recursive: true });
+  writeFileSync(
+    join(machine.simRoot, 'RestorePoints', 'index.json'),
+    JSON.stringify([{ seq: 1, description: 'Windows Modules Installer', creation_time: '20250301090512.000000-000' }]),
+  );
+  await open(page, machine);
+
+  await applyTweaks(page, ['sticky_keys', 'location']);
+  const points = JSON.parse(readFileSync(join(machine.simRoot, 'RestorePoints', 'index.json'), 'utf8'));
+  expect(points.map((point: { seq: number; description: string }) => [point.seq, point.description])).toEqual([
+    [1, 'Windows Modules Installer'],
+    [2, 'Korvane System Restore Point'],
+  ]);
+  // After the point: a second batch, which makes no new point.
+  await applyTweaks(page, ['disable_bgapps']);
+  expect(regValue(machine, STICKY_KEYS, 'Flags')).toBe('506');
+  expect(regValue(machine, BACKGROUND_APPS, 'GlobalUserDisabled')).toBe('0x1');
+  expect(appliedMarkers(machine).sort()).toEqual(['disable_bgapps', 'location', 'sticky_keys']);
+
+  await goTo(page, 'Recovery');
+  await page.getByRole('button', { name: 'Open Restore' }).click();
+  const dialog = page.getByRole('dialog', { name: 'System Restore' });
+  const rows = dialog.getByTestId('restore-point');
+  await expect(rows).toHaveCount(2);
+  await expect(rows.nth(0)).toContainText('Korvane System Restore Point');
+  await expect(rows.nth(0).getByText('Recommended')).toBeVisible();
+  await expect(rows.nth(1)).toContainText('Windows Modules Installer');
+  await expect(rows.nth(1)).toContainText('1 Mar 2025, 09:05');
+  await expect(rows.nth(1).getByText('Recommended')).toHaveCount(0);
+  await expect(dialog.getByRole('button', { name: 'Restore to this Point' })).toBeDisabled();
+
+  await rows.nth(0).click();
+  await expect(rows.nth(0)).toHaveCSS('border-color', 'rgb(163, 230, 53)');
+  await snapshot(page, info, 'restore-listing', [
+    'Select a restore point to revert your PC to. Your PC will restart.',
+    'Any system changes made after this restore point (installed apps, settings, Windows updates) will also be reverted.',
+  ]);
+  await dialog.getByRole('button', { name: 'Restore to this Point' }).click();
+  await snapshot(page, info, 'restore-confirming', ['Your PC will restart immediately. Save any open work before continuing.', 'Yes, Restart and Restore']);
+  await dialog.getByRole('button', { name: 'Yes, Restart and Restore' }).click();
+
+  // The stand-in copies the point's registry back and answers; it restarts nothing, so the page
+  // stays as Windows would leave it until the restart: "Restarting…", both buttons disabled.
+  await expect(dialog.getByRole('button', { name: 'Restarting…' })).toBeDisabled();
+  await expect(dialog.getByRole('button', { name: 'Cancel' })).toBeDisabled();
+  await expect.poll(() => regValue(machine, STICKY_KEYS, 'Flags')).toBe('510');
+  expect(regValue(machine, BACKGROUND_APPS, 'GlobalUserDisabled')).toBeNull();
+  expect(regValue(machine, LOCATION, 'Value')).toBeNull();
+  expect(appliedMarkers(machine)).toEqual([]);
+  await page.screenshot({ path: info.outputPath('restore-restarting.png') });
+
+  // In place of the restart: a fresh start finds nothing applied.
+  await machine.relaunch();
+  await open(page, machine);
+  await goTo(page, 'Recovery');
+  await snapshot(page, info, 'recovery-after-restart', ['No tweaks applied yet.']);
+});
+
+test('a restore point without a registry copy fails in the dialog, which stays usable', async ({ page, korvane }, info) => {
+  const machine = await korvane();
+  mkdirSync(join(machine.simRoot, 'RestorePoints'), { recursive: true });
+  writeFileSync(
+    join(machine.simRoot, 'RestorePoints', 'index.json'),
+    JSON.stringify([{ seq: 7, description: 'Windows Update', creation_time: '20250301090512.000000-000' }]),
+  );
+  await open(page, machine);
+  await goTo(page, 'Recovery');
+  await page.getByRole('button', { name: 'Open Restore' }).click();
+  const dialog = page.getByRole('dialog', { name: 'System Restore' });
+  await dialog.getByTestId('restore-point').click();
+  await dialog.getByRole('button', { name: 'Restore to this Point' }).click();
+  await dialog.getByRole('button', { name: 'Yes, Restart and Restore' }).click();
+  await expect(dialog.getByRole('alert')).toContainText('Restore point 7 not found');
+  await expect(dialog.getByRole('button', { name: 'Restore to this Point' })).toBeEnabled();
+  await snapshot(page, info, 'restore-failed', ['Restore point 7 not found']);
+});

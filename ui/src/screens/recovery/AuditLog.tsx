@@ -1,0 +1,23 @@
+import { useApp } from '../../shell/app-context';
+import { logTone } from './recovery-text';
+
+export function AuditLog() {
+  const { store } = useApp();
+  return (
+    <section class="recovery-panel recovery-log" aria-labelledby="audit-log-heading">
+      <header class="recovery-panel-head">
+        <h2 id="audit-log-heading" class="recovery-panel-title">Audit log</h2>
+        <button type="button" class="recovery-action recovery-action-plain" onClick={store.clearLog}>Clear</button>
+      </header>
+      {store.log.length === 0 ? (
+        <p class="recovery-empty">No activity yet.</p>
+      ) : (
+        <ol class="audit-lines" data-testid="audit-lines">
+          {store.log.map((line, index) => (
+            <li key={index} class={`tone-${logTone(line)}`}>{line}</li>
+          ))}
+        </ol>
+      )}
+    </section>
+  );
+}

@@ -1,0 +1,253 @@
+import { fireEvent, render, screen, waitFor, within } from '@testing-library/preact';
+import { useLayoutEffect } from 'preact/hooks';
+import { describe, expect, it, vi } from 'vitest';
+import type { RestorePoint } from '../../src/bridge/types';
+import type { Catalogue } from '../../src/catalogue/types';
+import { RecoveryScreen } from '../../src/screens/RecoveryScreen';
+import { formatCreationTime } from '../../src/screens/recovery/recovery-text';
+import { AppContext, type AppServices } from '../../src/shell/app-context';
+import { RESTORE_STATE_KEY } from '../../src/tweaks/flows';
+import { useTweakStore, type TweakStore } from '../../src/tweaks/store';
+import type { TweakStates } from '../../src/tweaks/types';
+import { deferred, installMockBridge } from '../support/mock-bridge';
+import { applied, entry, queued } from './optimizer-harness';
+
+const catalogue: Catalogue = {
+  telemetry: entry('Disable Telemetry', { category: 'privacy', impact: 'medium' }),
+  game_dvr: entry('Disable Game DVR', { impact: 'high' }),
+  temp_files: entry('Clear Temporary Files', { category: 'system', impact: 'low', undoable: false }),
+  restore_point: entry('Create Restore Point', { category: 'system', impact: 'low', undoable: false }),
+};
+
+interface Rendered {
+  store(): TweakStore;
+  undoAll: ReturnType<typeof vi.fn>;
+  undoTweak: ReturnType<typeof vi.fn>;
+  /** Leaves the screen and comes back to it, as the sidebar does. */
+  reopen(): void;
+}
+
+/** The screen over the real tweak store; the undo actions are stubbed to see what they are asked. */
+function renderRecovery(states: TweakStates = {}, log: string[] = []): Rendered {
+  const live = {} as { store: TweakStore };
+  const undoAll = vi.fn(async () => {});
+  const undoTweak = vi.fn(async () => {});
+
+  function Harness({ shown }: { shown: boolean }) {
+    const real = useTweakStore(catalogue, localStorage);
+    useLayoutEffect(() => {
+      real.setStates((current) => ({ ...current, ...states }));
+      for (const line of log) real.addLog(line);
+    }, []);
+    const store: TweakStore = { ...real, undoTweak };
+    live.store = store;
+    const services = { store, flows: { undoAll, progressOpen: false } } as unknown as AppServices;
+    return <AppContext.Provider value={services}>{shown && <RecoveryScreen />}</AppContext.Provider>;
+  }
+
+  const { rerender } = render(<Harness shown />);
+  return {
+    store: () => live.store,
+    undoAll,
+    undoTweak,
+    reopen() {
+      rerender(<Harness shown={false} />);
+      rerender(<Harness shown />);
+    },
+  };
+}
+
+const rowNames = () => screen.queryAllByTestId('applied-row').map((row) => row.querySelector('strong')!.textContent);
+const search = (text: string) =>
+  fireEvent.input(screen.getByPlaceholderText('Search applied changes...'), { target: { value: text } });
+
+describe('applied changes', () => {
+  it('lists applied catalogue tweaks in catalogue order with their undo or "Restore only"', () => {
+    const rendered = renderRecovery({ game_dvr: applied, telemetry: applied, temp_files: applied, restore_point: queued, unknown_id: applied });
+    expect(screen.getByTestId('applied-count').textContent).toBe('3 active, 2 individually undoable');
+    expect(rowNames()).toEqual(['Disable Telemetry', 'Disable Game DVR', 'Clear Temporary Files']);
+    const [telemetry, , tempFiles] = screen.getAllByTestId('applied-row');
+    expect(within(telemetry!).getByText('privacy · medium impact')).toBeTruthy();
+    expect(within(tempFiles!).getByText('Restore only')).toBeTruthy();
+    expect(within(tempFiles!).queryByRole('button')).toBeNull();
+
+    fireEvent.click(within(telemetry!).getByRole('button', { name: 'Undo' }));
+    expect(rendered.undoTweak).toHaveBeenCalledWith('telemetry');
+    fireEvent.click(screen.getByRole('button', { name: 'Undo All' }));
+    expect(rendered.undoAll).toHaveBeenCalledTimes(1);
+  });
+
+  it('with only restore-protected changes there is no "Undo All" and every row is "Restore only"', () => {
+    renderRecovery({ temp_files: applied, restore_point: applied });
+    expect(screen.getByTestId('applied-count').textContent).toBe('2 active, 0 individually undoable');
+    expect(screen.queryByRole('button', { name: 'Undo All' })).toBeNull();
+    expect(screen.getAllByText('Restore only')).toHaveLength(2);
+  });
+
+  it('says so when nothing is applied', () => {
+    renderRecovery({ telemetry: queued });
+    expect(screen.getByText('No tweaks applied yet.')).toBeTruthy();
+    expect(screen.getByTestId('applied-count').textContent).toBe('0 active, 0 individually undoable');
+    expect(screen.queryByRole('button', { name: 'Undo All' })).toBeNull();
+  });
+
+  it.each<[string, string[] | string]>([
+    ['TELE', ['Disable Telemetry']],
+    ['   ', ['Disable Telemetry', 'Disable Game DVR', 'Clear Temporary Files']],
+    ['game dvr', ['Disable Game DVR']],
+    ['privacy', 'No results for "privacy".'],
+  ])('searching %j', (text, expected) => {
+    renderRecovery({ telemetry: applied, game_dvr: applied, temp_files: applied });
+    search(text);
+    if (typeof expected === 'string') expect(screen.getByText(expected)).toBeTruthy();
+    else expect(rowNames()).toEqual(expected);
+  });
+
+  it('starts with an empty search each time the screen is opened', () => {
+    const rendered = renderRecovery({ telemetry: applied, game_dvr: applied });
+    search('tele');
+    expect(rowNames()).toEqual(['Disable Telemetry']);
+    rendered.reopen();
+    expect((screen.getByPlaceholderText('Search applied changes...') as HTMLInputElement).value).toBe('');
+    expect(rowNames()).toHaveLength(2);
+  });
+});
+
+describe('System Restore panel and audit log', () => {
+  it('reads the recorded restore point from storage at each render', () => {
+    const rendered = renderRecovery();
+    expect(screen.getByText('No Korvane restore point has been recorded in this session.')).toBeTruthy();
+    localStorage.setItem(RESTORE_STATE_KEY, 'created');
+    rendered.reopen();
+    expect(screen.getByText('A Korvane restore point is recorded for this PC.')).toBeTruthy();
+  });
+
+  it('colours each line by its first matching mark (✓, ✗, ⚠) and clears the log', async () => {
+    const rendered = renderRecovery({}, ['↩ Plain', '⚠ ✗ Red beats amber', '✗ ✓ Lime beats red', 'Restore ⚠ skipped']);
+    const lines = within(screen.getByTestId('audit-lines')).getAllByRole('listitem');
+    // Newest first.
+    expect(lines.map((line) => [line.textContent!.replace(/^\[[^\]]+\] /, ''), line.className])).toEqual([
+      ['Restore ⚠ skipped', 'tone-amber'],
+      ['✗ ✓ Lime beats red', 'tone-lime'],
+      ['⚠ ✗ Red beats amber', 'tone-red'],
+      ['↩ Plain', 'tone-grey'],
+    ]);
+    fireEvent.click(screen.getByRole('button', { name: 'Clear' }));
+    await waitFor(() => expect(screen.getByText('No activity yet.')).toBeTruthy());
+    expect(rendered.store().log).toEqual([]);
+  });
+});
+
+describe('creation time', () => {
+  it.each([
+    ['20250305140700.000000-000', '5 Mar 2025, 14:07'],
+    ['202509300905', '30 Sep 2025, 09:05'],
+    ['2025-03-05T14:07:00', '5 Mar 2025, 14:07'],
+    ['20251305140700.000000-000', '20251305140700.000000-000'],
+    ['2025030514', '2025030514'],
+    ['yesterday', 'yesterday'],
+  ])('%s is shown as %s', (text, shown) => {
+    expect(formatCreationTime(text)).toBe(shown);
+  });
+});
+
+const POINTS: RestorePoint[] = [
+  { sequence_number: 41, description: 'Windows Update', creation_time: '20250301090000.000000-000' },
+  { sequence_number: 43, description: 'Korvane System Restore Point', creation_time: '20250305140700.000000-000' },
+  { sequence_number: 42, description: 'Installed "Tool" from C:\\Apps', creation_time: 'not a date' },
+];
+
+function openRestore(points: () => unknown = () => POINTS, restore: (args: unknown) => unknown = () => null) {
+  const mock = installMockBridge({ get_restore_points: points, run_system_restore: restore });
+  const rendered = renderRecovery();
+  fireEvent.click(screen.getByRole('button', { name: 'Open Restore' }));
+  return { mock, rendered, dialog: () => screen.getByRole('dialog', { name: 'System Restore' }) };
+}
+
+const restoreRows = () => screen.queryAllByTestId('restore-point');
+const primary = (name: string | RegExp) => screen.getByRole('button', { name }) as HTMLButtonElement;
+
+describe('restore dialog', () => {
+  it('lists the points newest first, recommending Korvane\'s own', async () => {
+    const listing = deferred<RestorePoint[]>();
+    openRestore(() => listing.promise);
+    expect(screen.getByText('Loading restore points…')).toBeTruthy();
+    listing.resolve(POINTS);
+    await waitFor(() => expect(restoreRows()).toHaveLength(3));
+    const rows = restoreRows();
+    expect(rows.map((row) => row.querySelector('strong')!.textContent)).toEqual([
+      'Korvane System Restore Point',
+      'Installed "Tool" from C:\\Apps',
+      'Windows Update',
+    ]);
+    expect(within(rows[0]!).getByText('Recommended')).toBeTruthy();
+    expect(within(rows[0]!).getByText('5 Mar 2025, 14:07')).toBeTruthy();
+    expect(within(rows[1]!).getByText('not a date')).toBeTruthy();
+    expect(within(rows[2]!).queryByText('Recommended')).toBeNull();
+    expect(screen.queryByText('Loading restore points…')).toBeNull();
+  });
+
+  it.each<[string, () => unknown, string]>([
+    ['a failed listing shows its error', () => Promise.reject('No restore points returned. Make sure Korvane is running as Administrator.'), 'No restore points returned. Make sure Korvane is running as Administrator.'],
+    ['an empty list says so', () => [], 'No restore points found.'],
+  ])('%s', async (_, points, text) => {
+    openRestore(points);
+    expect(await screen.findByText(text)).toBeTruthy();
+    expect(restoreRows()).toHaveLength(0);
+  });
+
+  it('asks twice, then restores the chosen point with both buttons disabled', async () => {
+    const restoring = deferred<null>();
+    const { mock } = openRestore(undefined, () => restoring.promise);
+    await waitFor(() => expect(restoreRows()).toHaveLength(3));
+    expect(primary('Restore to this Point').disabled).toBe(true);
+
+    fireEvent.click(restoreRows()[0]!);
+    expect(restoreRows()[0]!.getAttribute('aria-checked')).toBe('true');
+    expect(screen.getByText(/Any system changes made after this restore point/)).toBeTruthy();
+    fireEvent.click(primary('Restore to this Point'));
+    expect(screen.getByText('Your PC will restart immediately. Save any open work before continuing.')).toBeTruthy();
+    expect(screen.queryByText(/Any system changes made after/)).toBeNull();
+    expect(mock.callsOf('run_system_restore')).toEqual([]);
+
+    fireEvent.click(primary('Yes, Restart and Restore'));
+    await waitFor(() => expect(primary('Restarting…').disabled).toBe(true));
+    expect(primary('Cancel').disabled).toBe(true);
+    expect(mock.callsOf('run_system_restore')).toEqual([{ sequenceNumber: 43 }]);
+  });
+
+  it('a failing restore shows its error and lets the user pick again', async () => {
+    const { mock } = openRestore(undefined, () => {
+      throw 'PowerShell exited with code 1: Restore point 42 not found';
+    });
+    await waitFor(() => expect(restoreRows()).toHaveLength(3));
+    fireEvent.click(restoreRows()[1]!);
+    fireEvent.click(primary('Restore to this Point'));
+    fireEvent.click(primary('Yes, Restart and Restore'));
+    expect(await screen.findByText('PowerShell exited with code 1: Restore point 42 not found')).toBeTruthy();
+    expect(mock.callsOf('run_system_restore')).toEqual([{ sequenceNumber: 42 }]);
+    expect(primary('Restore to this Point').disabled).toBe(false);
+    expect(primary('Cancel').disabled).toBe(false);
+    expect(restoreRows()).toHaveLength(3);
+  });
+
+  it('closes from the backdrop or Cancel in any state; reopening lists afresh with nothing selected', async () => {
+    const restoring = deferred<null>();
+    const { mock } = openRestore(undefined, () => restoring.promise);
+    await waitFor(() => expect(restoreRows()).toHaveLength(3));
+    fireEvent.click(restoreRows()[0]!);
+    fireEvent.click(primary('Restore to this Point'));
+    fireEvent.click(primary('Yes, Restart and Restore'));
+    await screen.findByText('Restarting…');
+    fireEvent.click(screen.getByTestId('dialog-backdrop'));
+    expect(screen.queryByRole('dialog')).toBeNull();
+
+    fireEvent.click(screen.getByRole('button', { name: 'Open Restore' }));
+    await waitFor(() => expect(restoreRows()).toHaveLength(3));
+    expect(mock.callsOf('get_restore_points')).toHaveLength(2);
+    expect(restoreRows().every((row) => row.getAttribute('aria-checked') === 'false')).toBe(true);
+    expect(primary('Restore to this Point').disabled).toBe(true);
+    fireEvent.click(primary('Cancel'));
+    expect(screen.queryByRole('dialog')).toBeNull();
+  });
+});
