@@ -34,8 +34,11 @@ export function useGameBoost(showToast: ShowToast, games: Record<string, unknown
   const [message, setMessage] = useState('');
   const [lastResult, setLastResult] = useState<FreeRamResult | null>(null);
 
+  // A game can start while a trim runs, and both trims run: boosting lasts until the last ends.
+  const trimsRunning = useRef(0);
   const runBoost = useCallback(
     async (label: string) => {
+      trimsRunning.current += 1;
       setBoosting(true);
       try {
         const result = await freeSystemRam();
@@ -45,7 +48,8 @@ export function useGameBoost(showToast: ShowToast, games: Record<string, unknown
         setMessage('');
         showToast(`Game Boost failed: ${errorText(error)}`, 'error', 4500);
       } finally {
-        setBoosting(false);
+        trimsRunning.current -= 1;
+        setBoosting(trimsRunning.current > 0);
       }
     },
     [showToast],
