@@ -4,6 +4,7 @@
 #include <memory>
 #include <utility>
 
+#include "core/config/config.h"
 #include "platform/app_restart.h"
 #include "platform/url_opener.h"
 #include "shell/url_check.h"
@@ -59,8 +60,11 @@ DesktopActions platform_desktop_actions() {
     return {platform::open_with_default_handler, platform::start_new_instance};
 }
 
-BridgeHost::BridgeHost(bridge::Dispatcher& dispatcher, WindowControls* controls, DesktopActions desktop)
-    : dispatcher_(dispatcher), controls_(controls), desktop_(std::move(desktop)) {}
+std::string configured_website_url() { return app::load_settings().website_url; }
+
+BridgeHost::BridgeHost(bridge::Dispatcher& dispatcher, WindowControls* controls, DesktopActions desktop,
+                       std::string website_url)
+    : dispatcher_(dispatcher), controls_(controls), desktop_(std::move(desktop)), website_url_(std::move(website_url)) {}
 
 void BridgeHost::handle_message(std::string_view message_text, ReplyFn reply) {
     Json id = nullptr;
@@ -96,6 +100,10 @@ void BridgeHost::handle_message(std::string_view message_text, ReplyFn reply) {
             return;
         }
         resolve_null();
+        return;
+    }
+    if (cmd == "website_url") {
+        reply(reply_text(id, Reply(Json(website_url_))));
         return;
     }
     if (cmd == "app_restart") {

@@ -20,6 +20,9 @@ struct DesktopActions {
 // The platform's own: the default URL handler and a new process of this program.
 DesktopActions platform_desktop_actions();
 
+// The vendor's web site as this build (or, on the simulated host, the environment) sets it.
+std::string configured_website_url();
+
 // Takes the page's messages in the wire format {"id": n, "cmd": "...", "args": {...}} and answers
 // each with exactly one reply text, {"id": n, "ok": true, "value": ...} or
 // {"id": n, "ok": false, "error": "..."}. A message that cannot be read is answered with an error
@@ -29,14 +32,16 @@ DesktopActions platform_desktop_actions();
 //   window_minimize, window_toggle_maximize, window_close, window_start_drag: through
 //       WindowControls; without one (serve mode) they do nothing and resolve null;
 //   open_url {url}: http, https, mailto and tel only (see url_check.h);
-//   app_restart: starts the program again, then quits through WindowControls.
+//   app_restart: starts the program again, then quits through WindowControls;
+//   website_url: the vendor's web site address, as text (the page has no settings of its own).
 // Every other name goes to the dispatcher, which rejects names outside its table.
 class BridgeHost {
 public:
     using ReplyFn = std::function<void(std::string reply_text)>;
 
     BridgeHost(bridge::Dispatcher& dispatcher, WindowControls* controls,
-               DesktopActions desktop = platform_desktop_actions());
+               DesktopActions desktop = platform_desktop_actions(),
+               std::string website_url = configured_website_url());
 
     // Callable from any thread. `reply` is called exactly once: shell operations and unreadable
     // messages at once on the calling thread, commands later from a core thread.
@@ -46,6 +51,7 @@ private:
     bridge::Dispatcher& dispatcher_;
     WindowControls* controls_;
     DesktopActions desktop_;
+    std::string website_url_;
 };
 
 }  // namespace korvane::shell

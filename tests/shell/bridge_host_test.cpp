@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "core/config/config.h"
 #include "core/live_state/live_state.h"
 #include "shell/url_check.h"
 #include "tests/support/recording_event_sink.h"
@@ -165,6 +166,17 @@ TEST_F(BridgeHostTest, OpenUrlReportsBadArgumentsAndAFailingHandler) {
     open_result = fail(platform::os_error(2));
     EXPECT_EQ(open_url("https://x.example/"),
               rejected(9, "The address could not be opened: " + platform::system_error_text(2)));
+}
+
+TEST_F(BridgeHostTest, WebsiteUrlAnswersTheConfiguredAddressWithoutAWindow) {
+    BridgeHost given(dispatcher, nullptr, fake_desktop(), "https://korvane.example/");
+    EXPECT_EQ(send(given, R"({"id": 5, "cmd": "website_url", "args": {}})"), resolved(5, "https://korvane.example/"));
+    EXPECT_EQ(send(given, R"({"id": 6, "cmd": "website_url"})"), resolved(6, "https://korvane.example/"));
+
+    const std::string configured = app::load_settings().website_url;
+    ASSERT_FALSE(configured.empty());
+    EXPECT_EQ(send(R"({"id": 7, "cmd": "website_url", "args": {}})"), resolved(7, configured))
+        << "by default the address is the build's setting";
 }
 
 TEST_F(BridgeHostTest, CommandsGoToTheDispatcherWithTheirId) {

@@ -25,6 +25,8 @@ export const SHELL_OPS = {
   fetchGames: 'fetch_games',
   /** GET /api/stats/tweaks (6 s): the parsed JSON object. */
   fetchTweakStats: 'fetch_tweak_stats',
+  /** The vendor's web site address, a setting of the core. */
+  websiteUrl: 'website_url',
 } as const;
 
 export const windowMinimize = () => invoke<null>(SHELL_OPS.windowMinimize);
@@ -40,3 +42,4 @@ export const verifyCatalogue = (signed: SignedCatalogue) =>
   invoke<boolean>(SHELL_OPS.verifyCatalogue, { catalogue: signed.catalogue, signature: signed.signature });
 export const fetchGames = () => invoke<unknown>(SHELL_OPS.fetchGames);
 export const fetchTweakStats = () => invoke<unknown>(SHELL_OPS.fetchTweakStats);
+export const websiteUrl = () => invoke<string>(SHELL_OPS.websiteUrl);
