@@ -1,10 +1,17 @@
 import { Logo } from '../shell/frame/Logo';
 import { APP_VERSION } from '../shell/version';
+import { SettingsFacts } from './settings/SettingsFacts';
+import { SettingsTiles } from './settings/SettingsTiles';
+import { SiteLinks } from './settings/SiteLinks';
+import { UpdatePanel } from './settings/UpdatePanel';
+import { useWebsite } from './settings/use-website';
+import './settings/settings.css';
 
 // The settings screen has its own title block instead of the common screen header.
 export function SettingsScreen() {
+  const site = useWebsite();
   return (
-    <div class="screen-column">
+    <div class="screen-column settings">
       <header class="settings-title">
         <Logo size={44} />
         <div>
@@ -12,6 +19,10 @@ export function SettingsScreen() {
           <p class="screen-subtitle">Korvane v{APP_VERSION}</p>
         </div>
       </header>
+      <UpdatePanel />
+      <SettingsTiles />
+      <SettingsFacts site={site} />
+      <SiteLinks site={site} />
     </div>
   );
 }

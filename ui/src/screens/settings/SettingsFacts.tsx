@@ -1,0 +1,25 @@
+const FACTS: readonly [string, string][] = [
+  [
+    'Registry safety',
+    'Undo returns each changed setting to its Windows default. A System Restore point is created before tweaks are first applied when Korvane runs as administrator.',
+  ],
+  ['Undo support', 'Applied tweaks can be reviewed and reverted in Recovery.'],
+  ['Anonymous telemetry', 'Hardware profile and applied tweak IDs only. No personal data.'],
+];
+
+export function SettingsFacts({ site }: { site: string }) {
+  return (
+    <dl class="settings-panel settings-facts">
+      {FACTS.map(([label, value]) => (
+        <div class="settings-fact" key={label}>
+          <dt>{label}</dt>
+          <dd>{value}</dd>
+        </div>
+      ))}
+      <div class="settings-fact">
+        <dt>Website</dt>
+        <dd class="tone-lime">{site}</dd>
+      </div>
+    </dl>
+  );
+}

@@ -1,0 +1,95 @@
+import { fireEvent, render, screen, waitFor } from '@testing-library/preact';
+import { describe, expect, it, vi } from 'vitest';
+import { SettingsScreen } from '../../src/screens/SettingsScreen';
+import { AppContext, type AppServices } from '../../src/shell/app-context';
+import type { UpdateState } from '../../src/shell/state/use-updater';
+import { RESTORE_STATE_KEY } from '../../src/tweaks/flows';
+import { installMockBridge } from '../support/mock-bridge';
+
+const SITE = 'https://korvane.example/';
+
+function renderSettings(update: Partial<UpdateState> = {}, site: unknown = SITE) {
+  const mock = installMockBridge({
+    website_url: () => site,
+    open_url: ({ url }) => {
+      if (url === 'https://broken.example/') throw 'The address could not be opened: no handler';
+      return null;
+    },
+  });
+  const install = vi.fn(async () => {});
+  const showToast = vi.fn();
+  const services = {
+    showToast,
+    updater: { version: '', checked: true, installing: false, ready: false, autoUpdate: vi.fn(), install, ...update },
+    rules: { appliedEligible: 7, eligible: Array.from({ length: 42 }, (_, i) => `t${i}`) },
+  } as unknown as AppServices;
+  render(
+    <AppContext.Provider value={services}>
+      <SettingsScreen />
+    </AppContext.Provider>,
+  );
+  return { mock, install, showToast };
+}
+
+const button = (name: RegExp) => screen.getByRole('button', { name }) as HTMLButtonElement;
+
+describe('settings: app updates', () => {
+  it.each([
+    // state, pill, pill lit, button, pressable
+    ['no update', {}, 'Up to date', false, 'No update available', false],
+    ['installing', { installing: true, version: '0.1.80' }, 'Installing update', true, 'Updating...', false],
+    ['ready after a failed install', { ready: true, version: '0.1.80' }, 'Update v0.1.80 available', true, 'Install update', true],
+  ] as const)('%s', (_, update, pill, lit, label, pressable) => {
+    const { install } = renderSettings(update);
+    const shown = screen.getByTestId('update-pill');
+    expect(shown.textContent).toBe(pill);
+    expect(shown.classList.contains('settings-pill-lit')).toBe(lit);
+    const installButton = button(/updat/i);
+    expect(installButton.textContent).toBe(label);
+    expect(installButton.disabled).toBe(!pressable);
+    fireEvent.click(installButton);
+    expect(install).toHaveBeenCalledTimes(pressable ? 1 : 0);
+  });
+});
+
+describe('settings: tiles and facts', () => {
+  it.each([
+    ['no restore point', null, 'Created before tweaks', ''],
+    ['a recorded restore point', 'created', 'Recorded', 'tone-lime'],
+  ])('with %s', async (_, stored, restore, tone) => {
+    if (stored) localStorage.setItem(RESTORE_STATE_KEY, stored);
+    renderSettings();
+    const tiles = screen.getAllByTestId('settings-tile').map((tile) => tile.textContent);
+    expect(tiles).toEqual(['Optimisations applied7 / 42', `Restore point${restore}`, 'Launch checksUpdates, scans, telemetry']);
+    expect(screen.getByText(restore).className.trim()).toBe(`settings-tile-value ${tone}`.trim());
+    expect(screen.getByText('Korvane v0.1.79')).toBeTruthy();
+    expect((await screen.findByText(SITE)).className).toContain('tone-lime');
+    expect(screen.getByText('Registry safety')).toBeTruthy();
+  });
+});
+
+describe('settings: the vendor site', () => {
+  it.each([
+    ['with a trailing slash', SITE, 'https://korvane.example/discord'],
+    ['without one', 'https://korvane.example', 'https://korvane.example/discord'],
+  ])('opens the site and its Discord page, %s', async (_, site, discord) => {
+    const { mock } = renderSettings({}, site);
+    await waitFor(() => expect(button(/open website/i).disabled).toBe(false));
+    fireEvent.click(button(/open website/i));
+    fireEvent.click(button(/discord/i));
+    await waitFor(() => expect(mock.callsOf('open_url')).toEqual([{ url: site }, { url: discord }]));
+    expect(mock.callsOf('website_url')).toEqual([{}]);
+  });
+
+  it('offers no link until the core names the site, and shows why an address did not open', async () => {
+    const { mock, showToast } = renderSettings({}, 'https://broken.example/');
+    expect(button(/open website/i).disabled).toBe(true);
+    expect(button(/discord/i).disabled).toBe(true);
+    await waitFor(() => expect(button(/open website/i).disabled).toBe(false));
+    fireEvent.click(button(/open website/i));
+    await waitFor(() =>
+      expect(showToast).toHaveBeenCalledWith('The address could not be opened: no handler', 'error'),
+    );
+    expect(mock.callsOf('open_url')).toHaveLength(1);
+  });
+});
