@@ -129,6 +129,8 @@ constexpr CommandSpec kCommands[] = {
     // up the direct commands.
     {"fetch_catalogue", CommandKind::Task, services::web_service::prepare_fetch_catalogue},
     {"verify_catalogue", CommandKind::Task, services::web_service::prepare_verify_catalogue},
+    {"fetch_games", CommandKind::Task, services::web_service::prepare_fetch_games},
+    {"fetch_tweak_stats", CommandKind::Task, services::web_service::prepare_fetch_tweak_stats},
     {"load_log", CommandKind::Direct, load_log},
     {"save_log", CommandKind::Direct, save_log},
 };

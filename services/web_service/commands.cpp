@@ -3,6 +3,7 @@
 
 #include "core/config/config.h"
 #include "services/web_service/catalogue_refresh.h"
+#include "services/web_service/service_data.h"
 
 namespace korvane::services::web_service {
 
@@ -28,6 +29,29 @@ Result<bridge::PreparedCommand, std::string> prepare_verify_catalogue(const Json
             return Json(catalogue_verifies(catalogue, signature, app::load_settings().catalogue_pubkey));
         },
         [](const std::string& reason) -> Reply { return fail("verify_catalogue failed: " + reason); }};
+}
+
+namespace {
+
+// The page treats any failure as "no data" and shows nothing; the text is for the console.
+bridge::PreparedCommand fetch_object(std::string_view path, std::string what) {
+    return bridge::PreparedCommand{
+        [path, what]() -> Reply {
+            auto body = fetch_service_object(app::load_settings().service_url, path, kServiceDataTimeout);
+            if (!body) return fail(what + " failed: " + body.error());
+            return std::move(body).value();
+        },
+        [what](const std::string& reason) -> Reply { return fail(what + " failed: " + reason); }};
+}
+
+}  // namespace
+
+Result<bridge::PreparedCommand, std::string> prepare_fetch_games(const Json&, bridge::Context&) {
+    return fetch_object(kGamesPath, "Game list request");
+}
+
+Result<bridge::PreparedCommand, std::string> prepare_fetch_tweak_stats(const Json&, bridge::Context&) {
+    return fetch_object(kTweakStatsPath, "User counts request");
 }
 
 }  // namespace korvane::services::web_service

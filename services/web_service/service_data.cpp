@@ -1,0 +1,25 @@
+// No OS code: the web service's plain JSON resources (the game list, the user counts).
+#include "services/web_service/service_data.h"
+
+#include <string>
+
+#include "platform/http_client.h"
+
+namespace korvane::services::web_service {
+
+Result<Json, std::string> fetch_service_object(std::string_view service_url, std::string_view path,
+                                               std::chrono::milliseconds timeout) {
+    while (service_url.ends_with('/')) service_url.remove_suffix(1);
+    platform::HttpRequest request;
+    request.url = std::string(service_url) + std::string(path);
+    request.timeout = timeout;
+    request.max_response_bytes = kMaxServiceDataBytes;
+    auto response = platform::send_http_request(request);
+    if (!response) return fail(response.error().message);
+    if (!response->is_success()) return fail("HTTP " + std::to_string(response->status));
+    Json body = Json::parse(response->body, nullptr, false);
+    if (!body.is_object()) return fail(std::string("the answer is not a JSON object"));
+    return body;
+}
+
+}  // namespace korvane::services::web_service
