@@ -20,23 +20,6 @@ async function open(page: Page, korvane: Instance) {
   await expect(page.getByRole('heading', { name: 'Dashboard' })).toBeVisible();
 }
 
-/**
- * The core does not carry "fetch_games" yet. Until it does, a reply of "not found" is replaced by
- * the service's own /api/games, so the journey still runs the real monitor on the real list; any
- * other answer of the core, good or bad, goes through untouched.
- */
-async function gamesFromServiceUntilTheCoreFetchesThem(page: Page) {
-  await page.route('**/ipc', async (route) => {
-    const request = route.request().postDataJSON() as { id: number; cmd: string } | null;
-    if (request?.cmd !== 'fetch_games') return route.continue();
-    const response = await route.fetch();
-    const reply = (await response.json()) as { ok: boolean; error?: unknown };
-    if (reply.ok || !/not found/.test(String(reply.error))) return route.fulfill({ response });
-    const games: unknown = await (await fetch(`${process.env.KORVANE_SERVICE}/api/games`)).json();
-    return route.fulfill({ response, json: { id: request.id, ok: true, value: games } });
-  });
-}
-
 /** Checks the texts that make a state recognisable, then keeps a picture of it. */
 async function snapshot(page: Page, info: TestInfo, name: string, texts: Array<string | RegExp>) {
   for (const text of texts) await expect(page.getByText(text).first()).toBeVisible();
@@ -72,12 +55,14 @@ test('Game Boost: a trim on request, and Auto Boost boosting for a game that sta
   const game = join(folder, GAME);
   copyFileSync('/bin/sleep', game);
   const machine = await korvane();
-  await gamesFromServiceUntilTheCoreFetchesThem(page);
-  const gamesFetched = page.waitForRequest(
-    (request) => request.url().endsWith('/ipc') && request.postDataJSON()?.cmd === 'fetch_games',
+  // The core fetches the service's game list for the page.
+  const gamesFetched = page.waitForResponse(
+    (response) => response.url().endsWith('/ipc') && response.request().postDataJSON()?.cmd === 'fetch_games',
   );
   await open(page, machine);
-  await gamesFetched;
+  const games = (await (await gamesFetched).json()) as { ok: boolean; value: Record<string, unknown> };
+  expect(games.ok).toBe(true);
+  expect(Object.keys(games.value)).toContain(GAME);
   await expect(page.getByTestId('boost-line')).toHaveText('Trim memory now or enable Auto Boost.');
 
   await page.getByRole('button', { name: 'Run Boost' }).click();
