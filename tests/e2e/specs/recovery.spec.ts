@@ -24,7 +24,7 @@ interface RegistryRecord {
 function recordsOf(id: string): RegistryRecord[] {
   for (const group of ['system', 'preferences']) {
     const entries = JSON.parse(readFileSync(join(catalogueDir, group, 'entries.json'), 'utf8'));
-    if (entries[id]) return entries[id].registry;
+    if (entries[id]) return entries[id].registry ?? [];
   }
   throw new Error(`${id} is not a built-in tweak`);
 }
@@ -130,6 +130,37 @@ test('"Undo All" puts every value back as its record says and clears the applied
     ...Object.values(UNDONE).map((name) => `Undone: ${name}`),
     'Undo complete',
   ]);
+});
+
+test('a profile applied from the dashboard is undone from Recovery, value by value', async ({ page, korvane }, info) => {
+  const machine = await korvane();
+  await open(page, machine);
+  const batch = page.waitForRequest(
+    (request) => request.url().endsWith('/ipc') && request.postDataJSON()?.cmd === 'apply_tweaks_batch',
+  );
+  await page.getByRole('button', { name: /^Minimal \d+$/ }).click();
+  await page.getByRole('button', { name: 'Apply Now' }).click();
+  const ids = ((await batch).postDataJSON().args.items as { id: string }[]).map(({ id }) => id);
+  await expect(page.getByText('All done!')).toBeVisible({ timeout: 60_000 });
+  await page.getByRole('button', { name: 'Done' }).click();
+  expect(ids).toHaveLength(32);
+  expect(appliedMarkers(machine).sort()).toEqual([...ids].sort());
+
+  await goTo(page, 'Recovery');
+  await expect(page.getByText('32 active, 32 individually undoable')).toBeVisible();
+  await page.getByRole('button', { name: 'Undo All' }).click();
+  await expect(page.getByText('All done!')).toBeVisible({ timeout: 60_000 });
+  await snapshot(page, info, 'recovery-profile-undone', ['All done!', /^\d+ undone$/]);
+  await page.getByRole('button', { name: 'Done' }).click();
+  await expect(page.getByText('No tweaks applied yet.')).toBeVisible();
+
+  for (const id of ids) {
+    for (const record of recordsOf(id)) {
+      const key = record.Path.replace(':', '');
+      expect(regValue(machine, key, record.Name), `${id}: ${key}\\${record.Name}`).toBe(expectedOriginal(record));
+    }
+  }
+  expect(appliedMarkers(machine)).toEqual([]);
 });
 
 test('System Restore puts the registry back to the restore point made before the first batch', async ({ page, korvane }, info) => {

@@ -27,18 +27,18 @@ export interface Instance {
   relaunch(): Promise<void>;
 }
 
-function environment(simRoot: string): NodeJS.ProcessEnv {
+function environment(simRoot: string, service = process.env.KORVANE_SERVICE): NodeJS.ProcessEnv {
   return {
     ...process.env,
     KORVANE_SIM_ROOT: simRoot,
-    KORVANE_SERVICE_URL: process.env.KORVANE_SERVICE,
+    KORVANE_SERVICE_URL: service,
     KORVANE_WEBSITE_URL: `${process.env.KORVANE_SERVICE}/`,
   };
 }
 
-function serve(simRoot: string): Promise<{ child: ChildProcess; url: string }> {
+function serve(simRoot: string, service?: string): Promise<{ child: ChildProcess; url: string }> {
   const child = spawn(korvaneExe, ['--serve', '--port', '0'], {
-    env: environment(simRoot),
+    env: environment(simRoot, service),
     stdio: ['ignore', 'pipe', 'inherit'],
   });
   return new Promise((done, fail) => {
@@ -70,6 +70,8 @@ export interface MachineSetup {
   machine?: Record<string, unknown>;
   /** `korvane reg` commands run before the first start. */
   registry?: string[][];
+  /** The web service's address, when it is not the run's test service. */
+  service?: string;
 }
 
 export async function launch(setup: MachineSetup = {}): Promise<Instance> {
@@ -79,7 +81,7 @@ export async function launch(setup: MachineSetup = {}): Promise<Instance> {
     execFileSync(korvaneExe, ['reg', ...args], { env: environment(simRoot), encoding: 'utf8', stdio: ['ignore', 'pipe', 'pipe'] });
   for (const command of setup.registry ?? []) reg(...command);
 
-  let running = await serve(simRoot);
+  let running = await serve(simRoot, setup.service);
   const instance: Instance = {
     url: running.url,
     simRoot,
@@ -93,7 +95,7 @@ export async function launch(setup: MachineSetup = {}): Promise<Instance> {
     stop: () => halt(running.child),
     async relaunch() {
       await halt(running.child);
-      running = await serve(simRoot);
+      running = await serve(simRoot, setup.service);
       instance.url = running.url;
     },
   };
