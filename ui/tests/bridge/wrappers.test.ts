@@ -44,6 +44,7 @@ describe('typed wrappers send the names and argument keys the core reads', () =>
     ['verify_catalogue', () => bridge.verifyCatalogue({ catalogue: '{}', signature: 'sig' }), { catalogue: '{}', signature: 'sig' }],
     ['fetch_games', () => bridge.fetchGames(), {}],
     ['fetch_tweak_stats', () => bridge.fetchTweakStats(), {}],
+    ['website_url', () => bridge.websiteUrl(), {}],
   ] as const)('%s', async (cmd, call, args) => {
     const mock = installMockBridge({ [cmd]: () => null });
     await call();
