@@ -3,8 +3,11 @@
 
 #include <unistd.h>
 
+#include <chrono>
 #include <memory>
+#include <mutex>
 #include <optional>
+#include <thread>
 
 #include "platform/sim/sim_root.h"
 #include "platform/utf16.h"
@@ -106,13 +109,27 @@ bool seed(sqlite3* db) {
     return true;
 }
 
+// Switching a new database to WAL needs a moment alone with it, and SQLite answers SQLITE_BUSY
+// at once, without its busy handler, when another connection is opening the same new file.
+bool switch_to_wal(sqlite3* db) {
+    const auto give_up = std::chrono::steady_clock::now() + std::chrono::milliseconds(kBusyTimeoutMs);
+    for (;;) {
+        const int rc = sqlite3_exec(db, "PRAGMA journal_mode=WAL", nullptr, nullptr, nullptr);
+        if (rc == SQLITE_OK) return true;
+        if ((rc != SQLITE_BUSY && rc != SQLITE_LOCKED) || std::chrono::steady_clock::now() >= give_up) return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+}
+
 bool initialise(sqlite3* db) {
+    // Threads of one process open their connections one at a time; other processes are met by
+    // the retries and the busy timeout.
+    static std::mutex opening;
+    const std::lock_guard lock(opening);
     sqlite3_busy_timeout(db, kBusyTimeoutMs);
     // WAL lets readers and a writer of other processes work side by side; NORMAL keeps every
     // committed write across a crash of the writing process.
-    if (db == nullptr || sqlite3_exec(db, "PRAGMA journal_mode=WAL", nullptr, nullptr, nullptr) != SQLITE_OK) {
-        return false;
-    }
+    if (db == nullptr || !switch_to_wal(db)) return false;
     sqlite3_exec(db, "PRAGMA synchronous=NORMAL; PRAGMA foreign_keys=ON", nullptr, nullptr, nullptr);
     Transaction tx(db, Transaction::Kind::Write);
     if (!tx.started()) return false;
