@@ -82,12 +82,10 @@ export function useTweakStore(
 
   const chooseOption = useCallback(
     (id: string, optionId: string) => {
-      setChosenOptions((current) => {
-        const next = { ...current, [id]: optionId };
-        chosen.current = next;
-        storage.setItem(OPTIONS_KEY, JSON.stringify(next));
-        return next;
-      });
+      const next = { ...chosen.current, [id]: optionId };
+      chosen.current = next;
+      storage.setItem(OPTIONS_KEY, JSON.stringify(next));
+      setChosenOptions(next);
     },
     [storage],
   );

@@ -1,6 +1,6 @@
 import { useMemo } from 'preact/hooks';
 import type { SystemInfo } from '../bridge';
-import type { CatalogueEntry } from '../catalogue/types';
+import type { Catalogue, CatalogueEntry } from '../catalogue/types';
 import {
   appliedEligibleCount,
   eligibleIds,
@@ -18,7 +18,6 @@ import {
   type Score,
 } from './rules';
 import type { TweakStates, WarningRecord } from './types';
-import type { Catalogue } from '../catalogue/types';
 
 /** The rules applied to this machine, recomputed whenever the catalogue, the states or the facts change. */
 export interface TweakRules {

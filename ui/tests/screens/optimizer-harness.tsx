@@ -12,44 +12,18 @@ import { DialogLayer } from '../../src/shell/dialogs/DialogLayer';
 import type { Updater } from '../../src/shell/state/use-updater';
 import type { TweakFlows } from '../../src/tweaks/flows';
 import { useTweakStore, type TweakStore } from '../../src/tweaks/store';
-import type { TweakState, TweakStates } from '../../src/tweaks/types';
+import type { TweakStates } from '../../src/tweaks/types';
 import { useTweakRules, type TweakRules } from '../../src/tweaks/use-rules';
+import { applied, entry as baseEntry, info, queued } from '../tweaks/rules/fixtures';
 
 export function entry(name: string, overrides: Partial<CatalogueEntry> = {}): CatalogueEntry {
-  return {
-    name,
-    description: `${name} does a thing.`,
-    category: 'performance',
-    tags: [],
-    impact: 'medium',
-    risk: 'safe',
-    compatibility: 'all',
-    requires_admin: true,
-    ...overrides,
-  };
+  return baseEntry({ name, description: `${name} does a thing.`, ...overrides });
 }
 
-export const queued: TweakState = { enabled: true, status: 'idle' };
-export const applied: TweakState = { enabled: true, status: 'applied' };
+export { applied, queued };
 
 /** A desktop without any rig exclusions: Windows 11, NVIDIA, plenty of memory. */
-export const DESKTOP: SystemInfo = {
-  os_name: 'Windows',
-  os_version: '11',
-  kernel_version: '22631',
-  cpu_brand: 'Intel(R) Core(TM) i7-13700K',
-  cpu_cores: 16,
-  cpu_frequency_mhz: 3400,
-  total_memory_gb: 32,
-  used_memory_gb: 10,
-  gpu_name: 'NVIDIA GeForce RTX 4070',
-  motherboard: 'Z790',
-  host_name: 'rig',
-  uptime_secs: 100,
-  disks: [],
-  battery_present: false,
-  medal_installed: false,
-};
+export const DESKTOP: SystemInfo = info();
 
 export interface ScreenSetup {
   catalogue: Catalogue;

@@ -1,5 +1,6 @@
-import { ListChecks, ListX, Search, X } from 'lucide-preact';
+import { ListChecks, ListX } from 'lucide-preact';
 import { useApp } from '../../shell/app-context';
+import { SearchField } from '../../shell/search/SearchField';
 import { TABS, type OptimiserTab, type QueueAllAction } from '../../tweaks/rules';
 
 export const TAB_PANEL_ID = 'optimizer-tab-panel';
@@ -49,7 +50,7 @@ export function TabBar({ tab, bulk, onBulk }: TabBarProps) {
             onClick={() => setOptimizerTab(id)}
           >
             {label}
-            {rules.badges[id] > 0 && <span class="optimizer-tab-badge">{rules.badges[id]}</span>}
+            {rules.badges[id] > 0 && <span class="count-badge optimizer-tab-badge">{rules.badges[id]}</span>}
           </button>
         ))}
       </div>
@@ -64,21 +65,14 @@ export function TabBar({ tab, bulk, onBulk }: TabBarProps) {
           {clearing ? <ListX size={15} aria-hidden="true" /> : <ListChecks size={15} aria-hidden="true" />}
           {clearing ? 'Clear Queue' : 'Queue All'}
         </button>
-        <label class="optimizer-search">
-          <Search size={15} aria-hidden="true" />
-          <input
-            type="search"
-            placeholder="Search optimisations..."
-            aria-label="Search optimisations"
-            value={optimizerSearch}
-            onInput={(event) => setOptimizerSearch(event.currentTarget.value)}
-          />
-          {optimizerSearch !== '' && (
-            <button type="button" class="optimizer-search-clear" aria-label="Clear search" onClick={() => setOptimizerSearch('')}>
-              <X size={14} aria-hidden="true" />
-            </button>
-          )}
-        </label>
+        <SearchField
+          class="optimizer-search"
+          placeholder="Search optimisations..."
+          label="Search optimisations"
+          value={optimizerSearch}
+          onChange={setOptimizerSearch}
+          clearable
+        />
       </div>
     </div>
   );

@@ -1,5 +1,6 @@
-import { Search, Undo2 } from 'lucide-preact';
+import { Undo2 } from 'lucide-preact';
 import { useApp } from '../../shell/app-context';
+import { SearchField } from '../../shell/search/SearchField';
 import { appliedChanges, individuallyUndoable, matchesSearch } from './recovery-text';
 
 interface AppliedChangesProps {
@@ -29,16 +30,13 @@ export function AppliedChanges({ search, onSearch }: AppliedChangesProps) {
           </button>
         )}
       </header>
-      <label class="recovery-search">
-        <Search size={15} aria-hidden="true" />
-        <input
-          type="search"
-          placeholder="Search applied changes..."
-          aria-label="Search applied changes"
-          value={search}
-          onInput={(event) => onSearch(event.currentTarget.value)}
-        />
-      </label>
+      <SearchField
+        class="recovery-search"
+        placeholder="Search applied changes..."
+        label="Search applied changes"
+        value={search}
+        onChange={onSearch}
+      />
       <AppliedList ids={shown} empty={applied.length === 0} search={search} />
     </section>
   );

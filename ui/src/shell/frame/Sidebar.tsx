@@ -53,7 +53,7 @@ function SidebarItem({ screen, active, badge, onSelect }: SidebarItemProps) {
     >
       <Icon size={17} />
       <span class="sidebar-label">{screen.label}</span>
-      {badge > 0 && <span class="sidebar-badge" data-testid={`badge-${screen.id}`}>{badge}</span>}
+      {badge > 0 && <span class="count-badge sidebar-badge" data-testid={`badge-${screen.id}`}>{badge}</span>}
     </button>
   );
 }
