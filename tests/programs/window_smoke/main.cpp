@@ -4,6 +4,7 @@
 // "window: N passed, N failed"; the exit code is 0 only when every check passed.
 #include <gtk/gtk.h>
 
+#include <cctype>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -222,18 +223,18 @@ void check_snapshot(shell::gtk::AppWindow& window, const fs::path& picture, cons
               " colours, background " + (page_background ? "present" : "absent"));
 }
 
-// The optimiser is what users open Korvane for: it must render its cards in the real web view too.
-void check_optimiser(shell::gtk::AppWindow& window, const fs::path& picture) {
+// Every screen renders its contents in the real web view too; each keeps a snapshot.
+void check_screen(shell::gtk::AppWindow& window, const std::string& label, const std::string& ready_script,
+                  const fs::path& picture) {
     WebKitWebView* view = window.web_view();
     const auto opened = run_in_page(view, R"JS(
-        const item = [...document.querySelectorAll('nav.sidebar button')].find((b) => b.textContent.includes('Optimiser'));
+        const item = [...document.querySelectorAll('nav.sidebar button')].find((b) => b.textContent.includes(')JS" +
+                                                  label + R"JS('));
         item.click();
         return true;)JS");
-    const bool shown = opened.ok && wait_in_page(view, R"JS(
-        return document.querySelectorAll('[data-testid="tweak-card"]').length >= 10 &&
-               document.body.textContent.includes('Get Korvane. In 60 Seconds.');)JS", 15s);
-    check("the optimiser shows its header and tweak cards", shown, opened.text);
-    check_snapshot(window, picture, "the optimiser");
+    const bool shown = opened.ok && wait_in_page(view, ready_script, 15s);
+    check("the " + label + " screen shows its contents", shown, opened.text);
+    check_snapshot(window, picture, "the " + label + " screen");
 }
 
 }  // namespace
@@ -254,7 +255,23 @@ int main(int argc, char** argv) {
         check_opener(window, root);
         check_window(window);
         check_snapshot(window, picture, "the page");
-        check_optimiser(window, picture.parent_path() / ("optimiser-" + picture.filename().string()));
+        const struct {
+            const char* label;
+            const char* ready;
+        } screens[] = {
+            {"Optimiser", "return document.querySelectorAll('[data-testid=\"tweak-card\"]').length >= 10 && "
+                          "document.body.textContent.includes('Get Korvane. In 60 Seconds.');"},
+            {"Startup", "return /\\d+ programs · \\d+ disabled|No startup programs found\\./.test(document.body.textContent);"},
+            {"Recovery", "return document.body.textContent.includes('No tweaks applied yet.');"},
+            {"Settings", "return document.body.textContent.includes('Registry safety');"},
+            {"Dashboard", "return document.body.textContent.includes('Game Boost') && "
+                          "document.body.textContent.includes('In 60 Seconds.');"},
+        };
+        for (const auto& screen : screens) {
+            std::string name = screen.label;
+            for (char& c : name) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+            check_screen(window, screen.label, screen.ready, picture.parent_path() / (name + "-" + picture.filename().string()));
+        }
     }
     std::error_code ignored;
     fs::remove_all(root, ignored);
