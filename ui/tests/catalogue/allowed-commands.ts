@@ -22,6 +22,8 @@ export const ALLOWED_CMDLETS = [
   'Get-ScheduledTask', 'Enable-ScheduledTask', 'Disable-ScheduledTask',
   // NetAdapter, DnsClient
   'Get-NetAdapter', 'Set-NetAdapterAdvancedProperty', 'Set-DnsClientServerAddress',
+  // NetSecurity (firewall rules, selected by group resource id or rule name)
+  'Get-NetFirewallRule', 'Enable-NetFirewallRule', 'Disable-NetFirewallRule',
   // PnpDevice
   'Get-PnpDevice',
   // Defender

@@ -35,7 +35,7 @@ const TABLE: Record<string, string> = {
   disable_telemetry_tasks: 'Disable Telemetry Scheduled Tasks | privacy medium safe all yes | A U',
   disable_usb_suspend: 'Disable USB Selective Suspend | performance medium safe all yes | A U | laptop warning',
   timer_resolution: 'Enable High Resolution Timer | performance medium moderate windows_11 yes | R1 | reboot, warning',
-  disable_copilot: 'Disable Copilot | privacy low safe windows_11 yes | R3 A U',
+  disable_copilot: 'Disable Copilot | privacy low safe windows_11 yes | R3 A U | Explorer restart',
   disable_fullscreen_optimizations: 'Disable Fullscreen Optimisations | performance medium moderate all no | R3 | warning',
   disable_cpu_core_parking: 'Disable CPU Core Parking | performance medium moderate all yes | A U | warning, laptop warning',
   ntfs_performance: 'Optimise NTFS Performance | performance medium safe all yes | R2 A U | v1',

@@ -1,2 +1,5 @@
 $ErrorActionPreference = 'Stop'
+# The change is made: an Explorer that is not running or does not start again does not undo it.
+$ErrorActionPreference = 'Continue'
 Stop-Process -Name explorer -Force; Start-Process explorer
+exit 0

@@ -21,4 +21,7 @@ if ($registered -eq 0) {
     [Console]::Error.WriteLine('The Widgets packages are no longer on this PC; reinstall the Windows Web Experience Pack from the Microsoft Store.')
     exit 1
 }
+# The change is made: an Explorer that is not running or does not start again does not undo it.
+$ErrorActionPreference = 'Continue'
 Stop-Process -Name explorer -Force; Start-Process explorer; Start-Sleep -Milliseconds 1500; (New-Object -ComObject Shell.Application).Windows() | ForEach-Object { $_.Quit() }
+exit 0

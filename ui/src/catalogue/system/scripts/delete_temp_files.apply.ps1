@@ -1,4 +1,20 @@
-# Files in use stay behind; that is expected and not a failure.
-Remove-Item -Path "$Env:TEMP\*" -Recurse -Force -ErrorAction SilentlyContinue
-Remove-Item -Path "$Env:SystemRoot\Temp\*" -Recurse -Force -ErrorAction SilentlyContinue
+# Files in use stay behind; that is expected and not a failure. A junction or symbolic link is
+# removed as a link: whatever it points to, inside or outside the folder, is never entered.
+$ErrorActionPreference = 'SilentlyContinue'
+function Clear-Folder([string] $folder) {
+    foreach ($item in @(Get-ChildItem -LiteralPath $folder -Force)) {
+        try {
+            if ($item.Attributes -band [IO.FileAttributes]::ReparsePoint) {
+                if ($item.PSIsContainer) { [IO.Directory]::Delete($item.FullName, $false) } else { [IO.File]::Delete($item.FullName) }
+            } elseif ($item.PSIsContainer) {
+                Clear-Folder $item.FullName
+                [IO.Directory]::Delete($item.FullName, $false)
+            } else {
+                Remove-Item -LiteralPath $item.FullName -Force
+            }
+        } catch { }
+    }
+}
+Clear-Folder $Env:TEMP
+Clear-Folder "$Env:SystemRoot\Temp"
 exit 0

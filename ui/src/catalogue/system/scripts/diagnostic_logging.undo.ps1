@@ -4,18 +4,22 @@ if ($null -ne (Get-ItemProperty -Path $performance -Name DisableDiagnosticTracin
     Remove-ItemProperty -Path $performance -Name DisableDiagnosticTracing
 }
 
-# wevtutil can sit waiting for a confirmation that never comes, so each command gets 4 seconds
-# and is then ended. Like on apply, a log or task this build lacks does not fail the undo.
-$commands = @(
-    @('wevtutil.exe', @('set-log', 'Microsoft-Windows-SleepStudy/Diagnostic', '/e:true')),
-    @('wevtutil.exe', @('set-log', 'Microsoft-Windows-Kernel-Processor-Power/Diagnostic', '/e:true')),
-    @('wevtutil.exe', @('set-log', 'Microsoft-Windows-UserModePowerService/Diagnostic', '/e:true')),
-    @('schtasks.exe', @('/Change', '/TN', '"\Microsoft\Windows\Power Efficiency Diagnostics\AnalyzeSystem"', '/ENABLE'))
-)
-foreach ($command in $commands) {
-    $process = Start-Process -FilePath $command[0] -ArgumentList $command[1] -NoNewWindow -PassThru
-    if (-not $process.WaitForExit(4000)) {
-        Stop-Process -Id $process.Id -Force -ErrorAction SilentlyContinue
-        Write-Host "$($command[0]) $($command[1] -join ' ') did not finish within 4 s and was ended."
+# /q:true answers wevtutil's confirmation. Like on apply, a log or task this build lacks does not
+# fail the undo (wevtutil exit 15007: no such channel); any other failure does.
+$failures = @()
+foreach ($log in @('Microsoft-Windows-SleepStudy/Diagnostic', 'Microsoft-Windows-Kernel-Processor-Power/Diagnostic', 'Microsoft-Windows-UserModePowerService/Diagnostic')) {
+    wevtutil.exe set-log $log /e:true /q:true
+    if ($LASTEXITCODE -ne 0 -and $LASTEXITCODE -ne 15007) { $failures += "${log}: wevtutil exit $LASTEXITCODE" }
+}
+$taskPath = '\Microsoft\Windows\Power Efficiency Diagnostics\'
+if (Get-ScheduledTask -TaskPath $taskPath -TaskName 'AnalyzeSystem' -ErrorAction SilentlyContinue) {
+    try {
+        Enable-ScheduledTask -TaskPath $taskPath -TaskName 'AnalyzeSystem' | Out-Null
+    } catch {
+        $failures += "AnalyzeSystem: $($_.Exception.Message)"
     }
+}
+if ($failures.Count -gt 0) {
+    [Console]::Error.WriteLine("Diagnostic logging not restored: " + ($failures -join '; '))
+    exit 1
 }

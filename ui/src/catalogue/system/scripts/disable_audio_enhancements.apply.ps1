@@ -1,13 +1,26 @@
-$ErrorActionPreference = 'SilentlyContinue'
-# The "disable all enhancements" property of each playback endpoint.
+$ErrorActionPreference = 'Stop'
+# The "disable all enhancements" property of each playback endpoint. Every endpoint is tried;
+# the ones that refuse are named at the end and fail the script.
 $disableEnhancements = '{1da5d803-d492-4edd-8c23-e0c0ffee7f0e},5'
-Get-ChildItem -Path 'HKLM:\SOFTWARE\Microsoft\Windows\CurrentVersion\MMDevices\Audio\Render' | ForEach-Object {
-    $fx = Join-Path $_.PSPath 'FxProperties'
-    if (-not (Test-Path -LiteralPath $fx)) {
-        New-Item -Path $fx -Force | Out-Null
+$failures = @()
+foreach ($endpoint in @(Get-ChildItem -Path 'HKLM:\SOFTWARE\Microsoft\Windows\CurrentVersion\MMDevices\Audio\Render' -ErrorAction SilentlyContinue)) {
+    try {
+        $fx = Join-Path $endpoint.PSPath 'FxProperties'
+        if (-not (Test-Path -LiteralPath $fx)) {
+            New-Item -Path $fx -Force | Out-Null
+        }
+        Set-ItemProperty -LiteralPath $fx -Name $disableEnhancements -Value 1 -Type DWord
+    } catch {
+        $failures += "$($endpoint.PSChildName): $($_.Exception.Message)"
     }
-    Set-ItemProperty -LiteralPath $fx -Name $disableEnhancements -Value 1 -Type DWord
 }
 # The audio service reads the property when it starts.
-Restart-Service -Name AudioSrv -Force
-exit 0
+try {
+    Restart-Service -Name AudioSrv -Force
+} catch {
+    $failures += "AudioSrv: $($_.Exception.Message)"
+}
+if ($failures.Count -gt 0) {
+    [Console]::Error.WriteLine("Audio enhancements not disabled: " + ($failures -join '; '))
+    exit 1
+}

@@ -1,13 +1,28 @@
 $ErrorActionPreference = 'SilentlyContinue'
+# Errors are silenced: a scheme that refuses a value is passed over.
 # Processor power management subgroup, core parking minimum cores (percent).
 $subgroup = '54533251-82be-4824-96c1-47b60b740d00'
 $setting = '0cc5b647-c1df-4637-891a-dec35c318583'
 $schemeGuid = '[0-9a-fA-F]{8}-[0-9a-fA-F]{4}-[0-9a-fA-F]{4}-[0-9a-fA-F]{4}-[0-9a-fA-F]{12}'
+$state = 'HKLM:\SOFTWARE\Korvane\ScriptState\disable_cpu_core_parking'
 
-foreach ($line in (powercfg /list)) {
+$listing = powercfg /list
+# Each scheme's values before the first apply, for undo: the last two hexadecimal numbers of the
+# query are the mains and battery values (the labels around them are translated).
+$recorded = Test-Path -Path $state
+if (-not $recorded) { New-Item -Path $state -Force | Out-Null }
+foreach ($line in $listing) {
     if ($line -notmatch $schemeGuid) { continue }
-    powercfg /setacvalueindex $Matches[0] $subgroup $setting 100
-    powercfg /setdcvalueindex $Matches[0] $subgroup $setting 100
+    $scheme = $Matches[0]
+    if (-not $recorded) {
+        $numbers = @([regex]::Matches(((powercfg /qh $scheme $subgroup $setting) | Out-String), '0x[0-9a-fA-F]+') | ForEach-Object { $_.Value })
+        if ($LASTEXITCODE -eq 0 -and $numbers.Count -ge 2) {
+            Set-ItemProperty -Path $state -Name "$scheme.ac" -Value ([Convert]::ToInt32($numbers[-2], 16)) -Type DWord
+            Set-ItemProperty -Path $state -Name "$scheme.dc" -Value ([Convert]::ToInt32($numbers[-1], 16)) -Type DWord
+        }
+    }
+    powercfg /setacvalueindex $scheme $subgroup $setting 100
+    powercfg /setdcvalueindex $scheme $subgroup $setting 100
 }
 # Values written to the active scheme take effect when it is activated again.
 powercfg /setactive SCHEME_CURRENT

@@ -1,13 +1,28 @@
 $ErrorActionPreference = 'SilentlyContinue'
+# Errors are silenced: a scheme that refuses a value is passed over.
 # Wireless adapter settings subgroup, power saving mode (0 is maximum performance, 3 maximum power saving).
 $subgroup = '19cbb8fa-5279-450e-9fac-8a3d5fedd0c1'
 $setting = '12bbebe6-58d6-4636-95bb-3217ef867c1a'
 $schemeGuid = '[0-9a-fA-F]{8}-[0-9a-fA-F]{4}-[0-9a-fA-F]{4}-[0-9a-fA-F]{4}-[0-9a-fA-F]{12}'
+$state = 'HKLM:\SOFTWARE\Korvane\ScriptState\disable_wifi_power_saving'
 
-foreach ($line in (powercfg /list)) {
+$listing = powercfg /list
+# Each scheme's values before the first apply, for undo: the last two hexadecimal numbers of the
+# query are the mains and battery values (the labels around them are translated).
+$recorded = Test-Path -Path $state
+if (-not $recorded) { New-Item -Path $state -Force | Out-Null }
+foreach ($line in $listing) {
     if ($line -notmatch $schemeGuid) { continue }
-    powercfg /setacvalueindex $Matches[0] $subgroup $setting 0
-    powercfg /setdcvalueindex $Matches[0] $subgroup $setting 0
+    $scheme = $Matches[0]
+    if (-not $recorded) {
+        $numbers = @([regex]::Matches(((powercfg /qh $scheme $subgroup $setting) | Out-String), '0x[0-9a-fA-F]+') | ForEach-Object { $_.Value })
+        if ($LASTEXITCODE -eq 0 -and $numbers.Count -ge 2) {
+            Set-ItemProperty -Path $state -Name "$scheme.ac" -Value ([Convert]::ToInt32($numbers[-2], 16)) -Type DWord
+            Set-ItemProperty -Path $state -Name "$scheme.dc" -Value ([Convert]::ToInt32($numbers[-1], 16)) -Type DWord
+        }
+    }
+    powercfg /setacvalueindex $scheme $subgroup $setting 0
+    powercfg /setdcvalueindex $scheme $subgroup $setting 0
 }
 # Values written to the active scheme take effect when it is activated again.
 powercfg /setactive SCHEME_CURRENT

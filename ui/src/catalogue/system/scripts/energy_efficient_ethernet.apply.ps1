@@ -3,3 +3,4 @@ $ErrorActionPreference = 'Stop'
 Get-NetAdapter -Physical | Where-Object { $_.Status -eq 'Up' } | ForEach-Object {
     Set-NetAdapterAdvancedProperty -Name $_.Name -RegistryKeyword '*EEE' -RegistryValue 0 -ErrorAction SilentlyContinue
 }
+exit 0

@@ -1,3 +1,15 @@
 $ErrorActionPreference = 'Stop'
-netsh.exe advfirewall firewall set rule group="Remote Assistance" new enable=No
-if ($LASTEXITCODE -ne 0) { [Console]::Error.WriteLine('netsh could not disable the Remote Assistance firewall rules'); exit 1 }
+# The Remote Assistance rule group by its resource id, which every display language shares.
+$group = '@FirewallAPI.dll,-33002'
+$state = 'HKLM:\SOFTWARE\Korvane\ScriptState\security_hardening'
+$enabled = @(Get-NetFirewallRule -Group $group -ErrorAction SilentlyContinue | Where-Object { $_.Enabled -eq 'True' })
+# The rules this apply turns off, by their language-neutral names, so that undo turns on only those.
+$names = @($enabled | ForEach-Object { $_.Name })
+$before = @((Get-ItemProperty -Path $state -Name DisabledRules -ErrorAction SilentlyContinue).DisabledRules)
+$names = @(@($before + $names) | Where-Object { $_ } | Select-Object -Unique)
+New-Item -Path $state -Force | Out-Null
+Set-ItemProperty -Path $state -Name DisabledRules -Value ([string[]]$names) -Type MultiString
+if ($enabled.Count -gt 0) {
+    $enabled | Disable-NetFirewallRule
+}
+exit 0

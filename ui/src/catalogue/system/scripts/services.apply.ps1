@@ -18,6 +18,20 @@ $startupTypes = [ordered]@{
 # Set-Service in Windows PowerShell 5.1 has no delayed start, so these are written directly.
 $delayedStart = @('MapsBroker', 'WSearch', 'BITS')
 
+# The start values before the first apply, for undo (Start, and DelayedAutostart where set).
+$state = 'HKLM:\SOFTWARE\Korvane\ScriptState\services'
+if (-not (Test-Path -Path $state)) {
+    New-Item -Path $state -Force | Out-Null
+    foreach ($name in @($startupTypes.Keys) + $delayedStart) {
+        $service = Get-ItemProperty -Path "HKLM:\SYSTEM\CurrentControlSet\Services\$name" -ErrorAction SilentlyContinue
+        if ($null -eq $service -or $null -eq $service.Start) { continue }
+        Set-ItemProperty -Path $state -Name "$name.Start" -Value ([int]$service.Start) -Type DWord
+        if ($null -ne $service.DelayedAutostart) {
+            Set-ItemProperty -Path $state -Name "$name.DelayedAutostart" -Value ([int]$service.DelayedAutostart) -Type DWord
+        }
+    }
+}
+
 # Every service is tried; the ones that refuse are named at the end and fail the script.
 $failures = @()
 foreach ($name in $startupTypes.Keys) {
