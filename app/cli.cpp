@@ -4,6 +4,8 @@
 #include <iostream>
 
 #include "app/build_check.h"
+#include "app/cli_help.h"
+#include "app/cli_tweaks.h"
 #include "app/core_services.h"
 #include "app/invoke.h"
 #include "core/config/config.h"
@@ -33,14 +35,15 @@ void print_usage(std::ostream& out) {
         << "  korvane --version        print the version\n"
         << "  korvane --help           print this help\n"
         << "  korvane invoke <command> [<json args>]\n"
-        << "                           run one bridge command and print its reply as JSON\n"
+        << "                           run one bridge command and print its reply as JSON\n";
+    print_automation_summary(out);
 #ifdef KORVANE_SIMULATED_HOST
-        << "  korvane reg query <key> [/v <name> | /ve]\n"
+    out << "  korvane reg query <key> [/v <name> | /ve]\n"
         << "  korvane reg add <key> [/v <name> | /ve] [/t <REG_TYPE>] [/s <separator>] [/d <data>] [/f]\n"
         << "  korvane reg delete <key> [/v <name> | /ve | /va] [/f]\n"
-        << "                           inspect and prepare the simulated machine's registry\n"
+        << "                           inspect and prepare the simulated machine's registry\n";
 #endif
-        ;
+    out << "\n`korvane <command> --help` describes a command, with an example.\n";
 }
 
 int application_failed(std::ostream& err, const std::string& text) {
@@ -118,13 +121,21 @@ int run_command_line(const std::vector<std::string>& args, Streams streams) {
         streams.out << kProductName << " " << version() << "\n";
         return 0;
     }
-    if (first == "invoke") {
-        // The command line runs the core as the window would: only on a supported Windows.
+    using CommandFn = int (*)(const std::vector<std::string>&, Streams);
+    static constexpr std::pair<std::string_view, CommandFn> kCoreCommands[] = {
+        {"invoke", run_invoke}, {"list", run_list},  {"status", run_status},
+        {"apply", run_apply},   {"undo", run_undo}, {"export", run_export},
+    };
+    for (const auto& [name, run] : kCoreCommands) {
+        if (first != name) continue;
+        const std::vector<std::string> rest(args.begin() + 1, args.end());
+        // Help needs no core; everything else runs it as the window would: only on a supported Windows.
+        if (name != "invoke" && !rest.empty() && is_help_argument(rest.front())) return run(rest, streams);
         if (!windows_build_supported()) {
             platform::show_error_box(kRefusalCaption, kRefusalText);
             return 1;
         }
-        return run_invoke(std::vector<std::string>(args.begin() + 1, args.end()), streams);
+        return run(rest, streams);
     }
 #ifdef KORVANE_SIMULATED_HOST
     if (first == "--serve") return start_serve_mode(args, streams);

@@ -11,6 +11,8 @@ struct Streams {
     std::istream& in;
     std::ostream& out;
     std::ostream& err;
+    // Standard error is a terminal: progress is drawn as a bar there.
+    bool err_is_terminal = false;
 };
 
 // Runs the program for its arguments (without the program name) and answers the exit code.

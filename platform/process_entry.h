@@ -13,4 +13,7 @@ std::vector<std::string> command_line_arguments(int argc, char** argv);
 // console of the program that started it, if any, so that command-line use prints.
 void attach_parent_console();
 
+// Standard error is an interactive terminal (a console on Windows), not a file or a pipe.
+bool standard_error_is_terminal();
+
 }  // namespace korvane::platform

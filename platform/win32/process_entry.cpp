@@ -28,4 +28,9 @@ void attach_parent_console() {
     }
 }
 
+bool standard_error_is_terminal() {
+    DWORD mode = 0;
+    return GetConsoleMode(GetStdHandle(STD_ERROR_HANDLE), &mode) != 0;
+}
+
 }  // namespace korvane::platform

@@ -1,0 +1,131 @@
+// No OS code: the built-in catalogue for the command line.
+#include "app/cli_catalogue.h"
+
+#include <algorithm>
+
+#include "core/bridge/json_reader.h"
+#include "shell/assets.h"
+
+namespace korvane::app {
+namespace {
+
+constexpr unsigned kWindows11FirstBuild = 22000;
+
+bool flag(const Json& entry, std::string_view key) {
+    const Json* member = bridge::find_member(entry, key);
+    return member != nullptr && member->is_boolean() && member->get<bool>();
+}
+
+std::string text_member(const Json& entry, std::string_view key) {
+    const Json* member = bridge::find_member(entry, key);
+    return member != nullptr && member->is_string() ? member->get<std::string>() : std::string();
+}
+
+const Json* options_of(const Json& entry) {
+    const Json* options = bridge::find_member(entry, "options");
+    return options != nullptr && options->is_array() && !options->empty() ? options : nullptr;
+}
+
+const Json* option_named(const Json& entry, const std::string& id) {
+    const Json* options = options_of(entry);
+    if (options == nullptr) return nullptr;
+    for (const Json& option : *options) {
+        if (text_member(option, "id") == id) return &option;
+    }
+    return nullptr;
+}
+
+}  // namespace
+
+const Json* Catalogue::find(const std::string& id) const {
+    const auto found = entries_.find(id);
+    return found == entries_.end() ? nullptr : &*found;
+}
+
+std::vector<std::string> Catalogue::ids() const {
+    std::vector<std::string> ids;
+    for (const auto& [id, entry] : entries_.items()) ids.push_back(id);
+    return ids;
+}
+
+std::string Catalogue::name(const std::string& id) const {
+    const Json* entry = find(id);
+    if (entry == nullptr) return id;
+    const std::string name = text_member(*entry, "name");
+    return name.empty() ? id : name;
+}
+
+Result<Catalogue, std::string> builtin_catalogue() {
+    const auto asset = shell::find_asset("/catalogue.json");
+    if (!asset) return fail(std::string("the built-in catalogue is missing from this build"));
+    Json all = Json::parse(asset->body, nullptr, false);
+    if (all.is_discarded() || !all.is_object()) return fail(std::string("the built-in catalogue does not parse"));
+    Json in_use = Json::object();
+    for (auto& [id, entry] : all.items()) {
+        if (entry.is_object() && !flag(entry, "hidden")) in_use[id] = std::move(entry);
+    }
+    return Catalogue(std::move(in_use));
+}
+
+std::optional<std::string> option_problem(const Json& entry, const std::optional<std::string>& option) {
+    if (!option) return std::nullopt;
+    const Json* options = options_of(entry);
+    if (options == nullptr) return "it has no options, so \"" + *option + "\" cannot be chosen";
+    if (option_named(entry, *option) != nullptr) return std::nullopt;
+    std::string known;
+    for (const Json& each : *options) {
+        if (!known.empty()) known += ", ";
+        known += text_member(each, "id");
+    }
+    return "it has no option \"" + *option + "\" (its options: " + known + ")";
+}
+
+std::optional<std::string> option_in_force(const Json& entry, const std::optional<std::string>& option) {
+    const Json* options = options_of(entry);
+    if (options == nullptr) return std::nullopt;
+    if (option && option_named(entry, *option) != nullptr) return option;
+    return text_member(options->front(), "id");
+}
+
+Json resolve_definition(const Json& entry, const std::optional<std::string>& option) {
+    const auto chosen_id = option_in_force(entry, option);
+    if (!chosen_id) return entry;
+    const Json& chosen = *option_named(entry, *chosen_id);
+    Json resolved = entry;
+    resolved["name"] = text_member(entry, "name") + " - " + text_member(chosen, "label");
+    const std::string option_description = text_member(chosen, "description");
+    if (!option_description.empty()) {
+        resolved["description"] = text_member(entry, "description") + " " + option_description;
+    }
+    for (const char* key : {"registry", "apply_script", "undo_script"}) {
+        if (const Json* member = bridge::find_member(chosen, key)) resolved[key] = *member;
+    }
+    return resolved;
+}
+
+MachineFacts machine_facts(const Json& system_info) {
+    MachineFacts facts;
+    if (!system_info.is_object()) return facts;
+    const std::string kernel = text_member(system_info, "kernel_version");
+    std::size_t digits = 0;
+    while (digits < kernel.size() && digits < 9 && kernel[digits] >= '0' && kernel[digits] <= '9') ++digits;
+    if (digits > 0) facts.windows11 = std::stoul(kernel.substr(0, digits)) >= kWindows11FirstBuild;
+    std::string gpu = text_member(system_info, "gpu_name");
+    std::transform(gpu.begin(), gpu.end(), gpu.begin(), [](unsigned char c) { return std::toupper(c); });
+    facts.nvidia = gpu.find("NVIDIA") != std::string::npos;
+    return facts;
+}
+
+std::optional<std::string> incompatibility(const Json& entry, const MachineFacts& facts) {
+    if (flag(entry, "disabled")) {
+        const std::string reason = text_member(entry, "disabled_reason");
+        return reason.empty() ? "it is disabled" : "it is disabled: " + reason;
+    }
+    if (flag(entry, "deprecated")) return "it is deprecated";
+    const std::string requirement = text_member(entry, "compatibility");
+    if (requirement == "windows_11" && !facts.windows11) return "it needs Windows 11";
+    if (requirement == "nvidia" && !facts.nvidia) return "it needs an NVIDIA graphics card";
+    return std::nullopt;
+}
+
+}  // namespace korvane::app

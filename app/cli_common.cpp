@@ -1,0 +1,123 @@
+// No OS code: helpers shared by the automation commands.
+#include "app/cli_common.h"
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <iostream>
+#include <sstream>
+
+#include "app/cli_help.h"
+#include "app/cli_session.h"
+#include "core/bridge/json_reader.h"
+
+namespace korvane::app {
+namespace {
+
+// Names on the command line are UTF-8; the path type takes them as such on both hosts.
+std::filesystem::path path_of(const std::string& name) {
+    return std::filesystem::path(std::u8string(name.begin(), name.end()));
+}
+
+std::string lower(std::string text) {
+    std::transform(text.begin(), text.end(), text.begin(), [](unsigned char c) { return std::tolower(c); });
+    return text;
+}
+
+bool flag(const Json& entry, std::string_view key) {
+    const Json* member = bridge::find_member(entry, key);
+    return member != nullptr && member->is_boolean() && member->get<bool>();
+}
+
+}  // namespace
+
+int usage_error(Streams streams, std::string_view command, const std::string& text) {
+    streams.err << "korvane " << command << ": " << text << "\n" << command_usage_line(command)
+                << "Run \"korvane " << command << " --help\" for more.\n";
+    return kExitUsage;
+}
+
+bool confirmed(Streams streams, const std::string& question) {
+    streams.err << question << " [y/N] " << std::flush;
+    std::string answer;
+    if (!std::getline(streams.in, answer)) {
+        streams.err << "\n";
+        return false;
+    }
+    while (!answer.empty() && (answer.back() == '\r' || answer.back() == ' ')) answer.pop_back();
+    answer = lower(answer);
+    return answer == "y" || answer == "yes";
+}
+
+ProgressStyle progress_style(Streams streams, bool json) {
+    if (json) return ProgressStyle::JsonLines;
+    return streams.err_is_terminal ? ProgressStyle::Bar : ProgressStyle::Lines;
+}
+
+Result<std::string, std::string> read_named_file(const std::string& name, std::istream& in) {
+    std::ostringstream text;
+    if (name == "-") {
+        text << in.rdbuf();
+        return text.str();
+    }
+    std::ifstream file(path_of(name), std::ios::binary);
+    if (!file) return fail(name + ": cannot open the file");
+    text << file.rdbuf();
+    if (file.bad()) return fail(name + ": cannot read the file");
+    return text.str();
+}
+
+Result<void, std::string> write_named_file(const std::string& name, const std::string& text, std::ostream& out) {
+    if (name == "-") {
+        out << text << std::flush;
+        return {};
+    }
+    std::ofstream file(path_of(name), std::ios::binary | std::ios::trunc);
+    if (!file) return fail(name + ": cannot create the file");
+    file << text;
+    file.flush();
+    if (!file) return fail(name + ": cannot write the file");
+    return {};
+}
+
+bool deprecated_for_restore(const Json& entry) {
+    return flag(entry, "deprecated") && flag(entry, "auto_restore_deprecated");
+}
+
+bool AppliedState::is_recorded(const std::string& id) const {
+    return std::find(recorded.begin(), recorded.end(), id) != recorded.end();
+}
+
+bool AppliedState::shown_applied(const Catalogue& catalogue, const std::string& id) const {
+    const Json* entry = catalogue.find(id);
+    return entry != nullptr && is_recorded(id) && !stale.contains(id) && !deprecated_for_restore(*entry);
+}
+
+Result<AppliedState, std::string> read_applied_state(CoreSession& core, const Catalogue& catalogue) {
+    const Reply applied = core.call("get_applied_tweaks");
+    if (!applied) return fail(applied.error());
+    AppliedState state;
+    Json versioned = Json::array();
+    for (const Json& id : *applied) {
+        if (!id.is_string()) continue;
+        state.recorded.push_back(id.get<std::string>());
+        const Json* entry = catalogue.find(state.recorded.back());
+        if (entry == nullptr || deprecated_for_restore(*entry)) continue;
+        const Json* version = bridge::find_member(*entry, "definition_version");
+        if (version != nullptr && version->is_number_unsigned() && version->get<std::uint64_t>() > 0) {
+            versioned.push_back(Json{{"id", state.recorded.back()}, {"definition_version", *version}});
+        }
+    }
+    if (!versioned.empty()) {
+        const Reply stale = core.call("get_stale_tweaks", Json{{"items", std::move(versioned)}});
+        if (!stale) return fail(stale.error());
+        for (const Json& id : *stale) {
+            if (id.is_string()) state.stale.insert(id.get<std::string>());
+        }
+    }
+    return state;
+}
+
+std::string json_line(const Json& value) { return value.dump(-1, ' ', false, Json::error_handler_t::replace); }
+
+}  // namespace korvane::app

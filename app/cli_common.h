@@ -1,0 +1,56 @@
+// No OS code: what the automation commands of the command line share: their streams and exit
+// codes, the question before a change, files named on the command line, and the applied state
+// as the page sees it.
+#pragma once
+
+#include <optional>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "app/cli.h"
+#include "app/cli_catalogue.h"
+#include "app/cli_progress.h"
+#include "platform/result.h"
+
+namespace korvane::app {
+
+class CoreSession;
+
+inline constexpr int kExitDone = 0;
+inline constexpr int kExitFailed = 1;
+inline constexpr int kExitUsage = 2;
+
+// Prints "korvane <command>: <text>" and the command's usage line on standard error; answers 2.
+int usage_error(Streams streams, std::string_view command, const std::string& text);
+
+// Asks `question` + " [y/N] " on standard error and reads one line of standard input; only "y"
+// or "yes" (any case) is a yes. End of input is a no.
+bool confirmed(Streams streams, const std::string& question);
+
+ProgressStyle progress_style(Streams streams, bool json);
+
+// The whole file, "-" being standard input; the error names the file and the reason.
+Result<std::string, std::string> read_named_file(const std::string& name, std::istream& in);
+// Writes the whole file, "-" being standard output.
+Result<void, std::string> write_named_file(const std::string& name, const std::string& text, std::ostream& out);
+
+// The tweaks the core records as applied, split as the page's launch scan splits them.
+struct AppliedState {
+    std::vector<std::string> recorded;  // in the core's order
+    std::set<std::string> stale;        // applied under an older definition version
+    // Applied, in the catalogue, neither stale nor a deprecated entry the page restores at its
+    // start: what the page shows as applied.
+    bool shown_applied(const Catalogue& catalogue, const std::string& id) const;
+    bool is_recorded(const std::string& id) const;
+};
+
+// Answers the core's failure text when a read fails.
+Result<AppliedState, std::string> read_applied_state(CoreSession& core, const Catalogue& catalogue);
+
+bool deprecated_for_restore(const Json& entry);
+
+// For JSON output: one line, invalid UTF-8 replaced.
+std::string json_line(const Json& value);
+
+}  // namespace korvane::app

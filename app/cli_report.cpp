@@ -1,0 +1,208 @@
+// No OS code: `korvane list`, `korvane status` and `korvane export`: what the catalogue offers,
+// what is applied, and the applied tweaks as a selection file.
+#include <algorithm>
+
+#include "app/cli_common.h"
+#include "app/cli_help.h"
+#include "app/cli_records.h"
+#include "app/cli_selection.h"
+#include "app/cli_session.h"
+#include "app/cli_tweaks.h"
+#include "core/bridge/json_reader.h"
+
+namespace korvane::app {
+namespace {
+
+std::string text_member(const Json& entry, std::string_view key) {
+    const Json* member = bridge::find_member(entry, key);
+    return member != nullptr && member->is_string() ? member->get<std::string>() : std::string();
+}
+
+Json option_ids(const Json& entry) {
+    Json ids = Json::array();
+    if (const Json* options = bridge::find_member(entry, "options"); options != nullptr && options->is_array()) {
+        for (const Json& option : *options) ids.push_back(text_member(option, "id"));
+    }
+    return ids;
+}
+
+std::string padded(const std::string& text, std::size_t width) {
+    return text.size() >= width ? text + " " : text + std::string(width - text.size(), ' ');
+}
+
+// The option recorded for an applied tweak, when the entry still has it.
+std::optional<std::string> applied_option(const Json& entry, const std::map<std::string, std::string>& options,
+                                          const std::string& id) {
+    const auto found = options.find(id);
+    if (found == options.end() || option_problem(entry, found->second)) return std::nullopt;
+    return found->second;
+}
+
+// Reads the catalogue and the applied state for a read-only command; answers 1 with a message
+// when either fails.
+struct Snapshot {
+    Catalogue catalogue;
+    AppliedState state;
+};
+
+std::optional<Snapshot> take_snapshot(Streams streams, std::string_view command) {
+    auto catalogue = builtin_catalogue();
+    if (!catalogue) {
+        streams.err << "korvane " << command << ": " << catalogue.error() << "\n";
+        return std::nullopt;
+    }
+    CoreSession core;
+    auto state = read_applied_state(core, *catalogue);
+    if (!state) {
+        streams.err << "korvane " << command << ": reading the applied tweaks failed: " << state.error() << "\n";
+        return std::nullopt;
+    }
+    return Snapshot{std::move(catalogue).value(), std::move(state).value()};
+}
+
+Result<bool, std::string> json_flag_only(const std::vector<std::string>& args) {
+    bool json = false;
+    for (const std::string& arg : args) {
+        if (arg == "--json") json = true;
+        else return fail("unknown argument \"" + arg + "\"");
+    }
+    return json;
+}
+
+}  // namespace
+
+int run_list(const std::vector<std::string>& args, Streams streams) {
+    constexpr std::string_view kCommand = "list";
+    if (!args.empty() && is_help_argument(args.front())) {
+        print_command_help(streams.out, kCommand);
+        return kExitDone;
+    }
+    const auto json = json_flag_only(args);
+    if (!json) return usage_error(streams, kCommand, json.error());
+    const auto snapshot = take_snapshot(streams, kCommand);
+    if (!snapshot) return kExitFailed;
+    const Catalogue& catalogue = snapshot->catalogue;
+
+    Json rows = Json::array();
+    for (const std::string& id : catalogue.ids()) {
+        const Json& entry = *catalogue.find(id);
+        rows.push_back(Json{{"id", id},
+                            {"name", catalogue.name(id)},
+                            {"category", text_member(entry, "category")},
+                            {"risk", text_member(entry, "risk")},
+                            {"applied", snapshot->state.shown_applied(catalogue, id)},
+                            {"stale", snapshot->state.is_recorded(id) && snapshot->state.stale.contains(id)},
+                            {"options", option_ids(entry)}});
+    }
+    if (*json) {
+        streams.out << json_line(rows) << "\n" << std::flush;
+        return kExitDone;
+    }
+    std::size_t id_width = 2;
+    for (const Json& row : rows) id_width = std::max(id_width, row["id"].get<std::string>().size());
+    streams.out << padded("ID", id_width + 2) << padded("CATEGORY", 13) << padded("RISK", 10) << padded("STATE", 9)
+                << "NAME\n";
+    for (const Json& row : rows) {
+        const std::string state = row["applied"].get<bool>() ? "applied" : row["stale"].get<bool>() ? "stale" : "-";
+        streams.out << padded(row["id"].get<std::string>(), id_width + 2) << padded(row["category"].get<std::string>(), 13)
+                    << padded(row["risk"].get<std::string>(), 10) << padded(state, 9) << row["name"].get<std::string>()
+                    << "\n";
+    }
+    streams.out << std::flush;
+    return kExitDone;
+}
+
+int run_status(const std::vector<std::string>& args, Streams streams) {
+    constexpr std::string_view kCommand = "status";
+    if (!args.empty() && is_help_argument(args.front())) {
+        print_command_help(streams.out, kCommand);
+        return kExitDone;
+    }
+    const auto json = json_flag_only(args);
+    if (!json) return usage_error(streams, kCommand, json.error());
+    const auto snapshot = take_snapshot(streams, kCommand);
+    if (!snapshot) return kExitFailed;
+    const Catalogue& catalogue = snapshot->catalogue;
+    const auto options = recorded_options();
+
+    Json applied = Json::array();
+    Json stale = Json::array();
+    Json deprecated = Json::array();
+    Json unknown = Json::array();
+    for (const std::string& id : snapshot->state.recorded) {
+        const Json* entry = catalogue.find(id);
+        if (entry == nullptr) {
+            unknown.push_back(id);
+            continue;
+        }
+        const auto option = applied_option(*entry, options, id);
+        Json row{{"id", id}, {"name", catalogue.name(id)}, {"option", option ? Json(*option) : Json(nullptr)}};
+        if (deprecated_for_restore(*entry)) deprecated.push_back(std::move(row));
+        else if (snapshot->state.stale.contains(id)) stale.push_back(std::move(row));
+        else applied.push_back(std::move(row));
+    }
+    const bool restore_recorded = restore_point_recorded();
+    if (*json) {
+        streams.out << json_line(Json{{"applied", applied},
+                                      {"stale", stale},
+                                      {"deprecated", deprecated},
+                                      {"unknown", unknown},
+                                      {"restore_point_recorded", restore_recorded}})
+                    << "\n"
+                    << std::flush;
+        return kExitDone;
+    }
+    const auto group = [&streams](const std::string& heading, const Json& rows) {
+        if (rows.empty()) return;
+        streams.out << heading << " (" << rows.size() << "):\n";
+        for (const Json& row : rows) {
+            if (row.is_string()) {
+                streams.out << "  " << row.get<std::string>() << "\n";
+                continue;
+            }
+            streams.out << "  " << row["id"].get<std::string>() << "  " << row["name"].get<std::string>();
+            if (row["option"].is_string()) streams.out << "  (option " << row["option"].get<std::string>() << ")";
+            streams.out << "\n";
+        }
+    };
+    if (snapshot->state.recorded.empty()) streams.out << "No tweaks applied.\n";
+    group("Applied", applied);
+    group("Stale: applied under an older definition, apply again to update", stale);
+    group("Deprecated: undone when Korvane next starts", deprecated);
+    group("Not in this catalogue", unknown);
+    streams.out << "Restore point: " << (restore_recorded ? "made before an earlier batch" : "none recorded") << "\n"
+                << std::flush;
+    return kExitDone;
+}
+
+int run_export(const std::vector<std::string>& args, Streams streams) {
+    constexpr std::string_view kCommand = "export";
+    if (!args.empty() && is_help_argument(args.front())) {
+        print_command_help(streams.out, kCommand);
+        return kExitDone;
+    }
+    if (args.size() != 1 || (args[0].starts_with("-") && args[0] != "-")) {
+        return usage_error(streams, kCommand, args.empty() ? "name the file to write" : "give exactly one file name");
+    }
+    const auto snapshot = take_snapshot(streams, kCommand);
+    if (!snapshot) return kExitFailed;
+    const Catalogue& catalogue = snapshot->catalogue;
+    const auto options = recorded_options();
+
+    Selection selection;
+    for (const std::string& id : catalogue.ids()) {
+        if (!snapshot->state.shown_applied(catalogue, id)) continue;
+        selection.tweaks.push_back({id, applied_option(*catalogue.find(id), options, id)});
+    }
+    auto written = write_named_file(args[0], write_selection(selection), streams.out);
+    if (!written) {
+        streams.err << "korvane export: " << written.error() << "\n";
+        return kExitFailed;
+    }
+    (args[0] == "-" ? streams.err : streams.out)
+        << "Exported " << selection.tweaks.size() << (selection.tweaks.size() == 1 ? " tweak" : " tweaks")
+        << (args[0] == "-" ? std::string() : " to " + args[0]) << "\n";
+    return kExitDone;
+}
+
+}  // namespace korvane::app
