@@ -60,17 +60,23 @@ void append_run_entries(reg::Hive hive, std::string_view run_key, std::string_vi
 }
 
 void append_folder_entries(std::vector<StartupProgram>& programs) {
-    const std::optional<reg::Key> approved = open_for_reading(reg::Hive::CurrentUser, kUserApprovedFolderKey);
+    // Each folder has its own switches: the user's under HKCU, the common folder's under HKLM.
+    const std::optional<reg::Key> user_approved = open_for_reading(reg::Hive::CurrentUser, kUserApprovedFolderKey);
+    const std::optional<reg::Key> common_approved =
+        open_for_reading(reg::Hive::LocalMachine, kMachineApprovedFolderKey);
     // A folder listing that fails or hangs costs only the folder entries.
     const auto output = powershell::run_script(kStartupFolderScript, "startup_folder", kFolderScriptTimeoutSecs);
     if (!output) return;
     for (StartupProgram& program : read_folder_listing(*output)) {
-        program.enabled = reads_as_enabled(approved ? &*approved : nullptr, program.name);
+        const std::optional<reg::Key>& approved = program.hive == "FolderAll" ? common_approved : user_approved;
+        program.enabled = reads_as_enabled(approved ? &*approved : nullptr, shortcut_value_name(program.name));
         programs.push_back(std::move(program));
     }
 }
 
 }  // namespace
+
+std::string shortcut_value_name(std::string_view name) { return std::string(name) + std::string(kShortcutExtension); }
 
 Json to_json(const StartupProgram& program) {
     return Json{{"name", program.name}, {"command", program.command}, {"hive", program.hive},
@@ -116,6 +122,8 @@ std::vector<StartupProgram> list_startup_programs() {
     std::vector<StartupProgram> programs;
     append_run_entries(reg::Hive::CurrentUser, kUserRunKey, kUserApprovedRunKey, "HKCU", programs);
     append_run_entries(reg::Hive::LocalMachine, kMachineRunKey, kMachineApprovedRunKey, "HKLM", programs);
+    // The 32-bit programs' machine-wide entries show as "HKLM" too; switching finds their key.
+    append_run_entries(reg::Hive::LocalMachine, kMachineRun32Key, kMachineApprovedRun32Key, "HKLM", programs);
     append_folder_entries(programs);
     sort_by_lower_case_name(programs);
     return programs;

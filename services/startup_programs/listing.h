@@ -22,8 +22,13 @@ struct StartupProgram {
 
 Json to_json(const StartupProgram& program);
 
-// Every entry of both Run keys and both Startup folders, sorted by name (see
-// sort_by_lower_case_name). Never fails: what cannot be read is left out.
+// The StartupApproved value name of a Startup-folder entry listed as `name`: the shortcut's file
+// name, extension included, as Windows names it.
+std::string shortcut_value_name(std::string_view name);
+
+// Every entry of the Run keys (the machine-wide one in both registry views) and both Startup
+// folders, sorted by name (see sort_by_lower_case_name). Never fails: what cannot be read is
+// left out.
 std::vector<StartupProgram> list_startup_programs();
 
 // The entries the Startup-folder script printed, one per line "name|||target|||hive" with each

@@ -10,6 +10,10 @@ namespace korvane::startup_programs {
 inline constexpr std::string_view kUserRunKey = "Software\\Microsoft\\Windows\\CurrentVersion\\Run";
 // HKLM\SOFTWARE\Microsoft\Windows\CurrentVersion\Run, the same shape for every user.
 inline constexpr std::string_view kMachineRunKey = "SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Run";
+// HKLM\SOFTWARE\WOW6432Node\Microsoft\Windows\CurrentVersion\Run, the same shape: where 32-bit
+// installers land when they write the machine-wide Run key (the registry's 32-bit view).
+inline constexpr std::string_view kMachineRun32Key =
+    "SOFTWARE\\WOW6432Node\\Microsoft\\Windows\\CurrentVersion\\Run";
 
 // HKCU\Software\Microsoft\Windows\CurrentVersion\Explorer\StartupApproved\Run
 //   <entry name> = REG_BINARY, byte 0 even = enabled, odd = disabled
@@ -19,10 +23,21 @@ inline constexpr std::string_view kUserApprovedRunKey =
 // for the machine-wide Run entries.
 inline constexpr std::string_view kMachineApprovedRunKey =
     "SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Explorer\\StartupApproved\\Run";
+// HKLM\SOFTWARE\Microsoft\Windows\CurrentVersion\Explorer\StartupApproved\Run32, the same
+// shape for the entries of the 32-bit machine-wide Run key.
+inline constexpr std::string_view kMachineApprovedRun32Key =
+    "SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Explorer\\StartupApproved\\Run32";
 // HKCU\Software\Microsoft\Windows\CurrentVersion\Explorer\StartupApproved\StartupFolder
-//   <shortcut name without .lnk> = REG_BINARY, the same layout; it also switches the shortcuts
-//   of the common Startup folder, for this user.
+//   <shortcut file name, with .lnk> = REG_BINARY, the same layout, for the user's Startup folder.
 inline constexpr std::string_view kUserApprovedFolderKey =
     "Software\\Microsoft\\Windows\\CurrentVersion\\Explorer\\StartupApproved\\StartupFolder";
+// HKLM\SOFTWARE\Microsoft\Windows\CurrentVersion\Explorer\StartupApproved\StartupFolder, the same
+// shape for the common (all users') Startup folder.
+inline constexpr std::string_view kMachineApprovedFolderKey =
+    "SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Explorer\\StartupApproved\\StartupFolder";
+
+// Windows names a shortcut's StartupApproved value by its file name; the listing shows the name
+// without this extension.
+inline constexpr std::string_view kShortcutExtension = ".lnk";
 
 }  // namespace korvane::startup_programs

@@ -20,6 +20,8 @@ namespace fs = std::filesystem;
 
 constexpr const char* kUserApprovedFolder =
     "Software\\Microsoft\\Windows\\CurrentVersion\\Explorer\\StartupApproved\\StartupFolder";
+constexpr const char* kMachineApprovedFolder =
+    "SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Explorer\\StartupApproved\\StartupFolder";
 
 class StartupProgramsSimTest : public testing::RegistrySandbox {
 protected:
@@ -46,11 +48,18 @@ TEST_F(StartupProgramsSimTest, ListsTheShortcutsOfBothStartupFolders) {
     write_file(user / "Notes.txt", "TargetPath=C:\\notes.exe\n");
     write_file(user / "Broken.LNK", "not a shortcut\n");
     write_file(common / "Steam.lnk", "TargetPath=C:\\Steam\\steam.exe\n");
-    {
-        auto key = reg::Key::create(reg::Hive::CurrentUser, kUserApprovedFolder, reg::Access::All);
+    write_file(common / "Tray.lnk", "TargetPath=C:\\Tray\\tray.exe\n");
+    const auto approve = [](reg::Hive hive, const char* subkey, const char* value_name) {
+        auto key = reg::Key::create(hive, subkey, reg::Access::All);
         ASSERT_TRUE(key.ok());
-        ASSERT_TRUE(key->set_value("Steam", reg::type::kBinary, std::vector<std::uint8_t>{3}).ok());
-    }
+        ASSERT_TRUE(key->set_value(value_name, reg::type::kBinary, std::vector<std::uint8_t>{3}).ok());
+    };
+    // Windows reads a shortcut's switch by its file name, under the key of its folder's scope:
+    // a value under the base name, or the other scope's key, switches nothing.
+    approve(reg::Hive::LocalMachine, kMachineApprovedFolder, "Steam.lnk");
+    approve(reg::Hive::CurrentUser, kUserApprovedFolder, "Discord.lnk");
+    approve(reg::Hive::CurrentUser, kUserApprovedFolder, "Broken");
+    approve(reg::Hive::CurrentUser, kUserApprovedFolder, "Tray.lnk");
     // The same program in the Run key is listed once more, not merged.
     auto run = reg::Key::create(reg::Hive::CurrentUser, "Software\\Microsoft\\Windows\\CurrentVersion\\Run", reg::Access::All);
     ASSERT_TRUE(run.ok());
@@ -61,18 +70,25 @@ TEST_F(StartupProgramsSimTest, ListsTheShortcutsOfBothStartupFolders) {
     EXPECT_EQ(*reply, Json::parse(R"([
         {"name": "Broken", "command": "", "hive": "Folder", "enabled": true},
         {"name": "discord", "command": "C:\\Discord.exe", "hive": "HKCU", "enabled": true},
-        {"name": "Discord", "command": "C:\\Users\\Me\\Discord\\Update.exe", "hive": "Folder", "enabled": true},
-        {"name": "Steam", "command": "C:\\Steam\\steam.exe", "hive": "FolderAll", "enabled": false}
+        {"name": "Discord", "command": "C:\\Users\\Me\\Discord\\Update.exe", "hive": "Folder", "enabled": false},
+        {"name": "Steam", "command": "C:\\Steam\\steam.exe", "hive": "FolderAll", "enabled": false},
+        {"name": "Tray", "command": "C:\\Tray\\tray.exe", "hive": "FolderAll", "enabled": true}
     ])"));
 }
 
-TEST_F(StartupProgramsSimTest, MachineWideEntryNeedsAdministratorRights) {
+TEST_F(StartupProgramsSimTest, MachineWideEntriesNeedAdministratorRights) {
     write_machine_json(R"({"elevated": false})");
-    const Reply machine = caller_.call("set_startup_enabled", {{"name", "Agent"}, {"hive", "HKLM"}, {"enabled", false}});
-    ASSERT_FALSE(machine.ok());
-    EXPECT_EQ(machine.error(), "Cannot open HKLM StartupApproved: Access is denied. (os error 5)");
-    // Per-user keys switch the common folder's shortcuts too, so they need no elevation.
-    for (const char* hive : {"HKCU", "Folder", "FolderAll"}) {
+    const std::pair<const char*, const char*> machine_wide[] = {
+        {"HKLM", "Cannot open HKLM StartupApproved: Access is denied. (os error 5)"},
+        // The common Startup folder's switches are machine-wide too.
+        {"FolderAll", "Cannot open HKLM StartupApproved\\StartupFolder: Access is denied. (os error 5)"},
+    };
+    for (const auto& [hive, text] : machine_wide) {
+        const Reply reply = caller_.call("set_startup_enabled", {{"name", "Agent"}, {"hive", hive}, {"enabled", false}});
+        ASSERT_FALSE(reply.ok()) << hive;
+        EXPECT_EQ(reply.error(), text);
+    }
+    for (const char* hive : {"HKCU", "Folder"}) {
         const Reply user = caller_.call("set_startup_enabled", {{"name", "Agent"}, {"hive", hive}, {"enabled", false}});
         EXPECT_TRUE(user.ok()) << hive << ": " << user.error();
     }

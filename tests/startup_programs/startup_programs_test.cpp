@@ -27,6 +27,11 @@ constexpr const char* kMachineApprovedRun =
     "SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Explorer\\StartupApproved\\Run";
 constexpr const char* kUserApprovedFolder =
     "Software\\Microsoft\\Windows\\CurrentVersion\\Explorer\\StartupApproved\\StartupFolder";
+constexpr const char* kMachineRun32 = "SOFTWARE\\WOW6432Node\\Microsoft\\Windows\\CurrentVersion\\Run";
+constexpr const char* kMachineApprovedRun32 =
+    "SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Explorer\\StartupApproved\\Run32";
+constexpr const char* kMachineApprovedFolder =
+    "SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Explorer\\StartupApproved\\StartupFolder";
 
 Bytes off_value() { return {3, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}; }
 Bytes on_value() { return {2, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}; }
@@ -159,45 +164,84 @@ TEST_F(StartupProgramsTest, SortsByNameIgnoringLetterCase) {
     EXPECT_EQ(got[2].at("name"), named("Zeta"));
 }
 
-TEST_F(StartupProgramsTest, SwitchingWritesTwelveBytesUnderTheHivesApprovedKey) {
+TEST_F(StartupProgramsTest, SwitchingWritesTwelveBytesWhereWindowsReadsTheSwitch) {
     struct SwitchCase {
         const char* hive;
         reg::Hive target_hive;
         const char* target_key;
+        const char* value_suffix;  // shortcuts are switched by their file name
     };
     const SwitchCase cases[] = {
-        {"HKCU", reg::Hive::CurrentUser, kUserApprovedRun},
-        {"hkcu", reg::Hive::CurrentUser, kUserApprovedRun},
-        {"Registry", reg::Hive::CurrentUser, kUserApprovedRun},
-        {"hklm", reg::Hive::CurrentUser, kUserApprovedRun},
-        {"HKLM", reg::Hive::LocalMachine, kMachineApprovedRun},
-        {"Folder", reg::Hive::CurrentUser, kUserApprovedFolder},
-        {"FolderAll", reg::Hive::CurrentUser, kUserApprovedFolder},
+        {"HKCU", reg::Hive::CurrentUser, kUserApprovedRun, ""},
+        {"hkcu", reg::Hive::CurrentUser, kUserApprovedRun, ""},
+        {"Registry", reg::Hive::CurrentUser, kUserApprovedRun, ""},
+        {"hklm", reg::Hive::CurrentUser, kUserApprovedRun, ""},
+        {"HKLM", reg::Hive::LocalMachine, kMachineApprovedRun, ""},
+        {"Folder", reg::Hive::CurrentUser, kUserApprovedFolder, ".lnk"},
+        {"FolderAll", reg::Hive::LocalMachine, kMachineApprovedFolder, ".lnk"},
     };
     const std::tuple<reg::Hive, const char*> all_keys[] = {{reg::Hive::CurrentUser, kUserApprovedRun},
                                                            {reg::Hive::LocalMachine, kMachineApprovedRun},
-                                                           {reg::Hive::CurrentUser, kUserApprovedFolder}};
+                                                           {reg::Hive::LocalMachine, kMachineApprovedRun32},
+                                                           {reg::Hive::CurrentUser, kUserApprovedFolder},
+                                                           {reg::Hive::LocalMachine, kMachineApprovedFolder}};
     int case_number = 0;
     for (const SwitchCase& c : cases) {
         SCOPED_TRACE(c.hive);
         // Registry names ignore letter case, so the hive text alone would not keep cases apart.
         const std::string name = named("Switch" + std::to_string(++case_number));
-        for (const auto& [hive, key] : all_keys) remember(hive, key, name);
+        const std::string value_name = name + c.value_suffix;
+        for (const auto& [hive, key] : all_keys) {
+            remember(hive, key, name);
+            remember(hive, key, name + ".lnk");
+        }
 
         const Reply off = caller_.call("set_startup_enabled", {{"name", name}, {"hive", c.hive}, {"enabled", false}});
         ASSERT_TRUE(off.ok()) << off.error();
         EXPECT_EQ(*off, Json(nullptr));
-        EXPECT_EQ(read(c.target_hive, c.target_key, name).value(), (reg::Value{reg::type::kBinary, off_value()}));
+        EXPECT_EQ(read(c.target_hive, c.target_key, value_name).value(), (reg::Value{reg::type::kBinary, off_value()}));
 
         ASSERT_TRUE(caller_.call("set_startup_enabled", {{"name", name}, {"hive", c.hive}, {"enabled", true}}).ok());
-        EXPECT_EQ(read(c.target_hive, c.target_key, name).value(), (reg::Value{reg::type::kBinary, on_value()}));
+        EXPECT_EQ(read(c.target_hive, c.target_key, value_name).value(), (reg::Value{reg::type::kBinary, on_value()}));
 
         for (const auto& [hive, key] : all_keys) {
-            if (hive != c.target_hive || std::string_view(key) != c.target_key) {
-                EXPECT_FALSE(read(hive, key, name).ok()) << key;
+            for (const std::string& other : {name, name + ".lnk"}) {
+                if (hive == c.target_hive && std::string_view(key) == c.target_key && other == value_name) continue;
+                EXPECT_FALSE(read(hive, key, other).ok()) << key << " " << other;
             }
         }
     }
+}
+
+// 32-bit installers write the machine-wide Run key's 32-bit view; Windows switches those entries
+// under StartupApproved\Run32.
+TEST_F(StartupProgramsTest, ThirtyTwoBitMachineEntriesListAndSwitchUnderRun32) {
+    put(reg::Hive::LocalMachine, kMachineRun32, named("Updater"), reg::type::kSz, platform::reg_sz_bytes("u32.exe"));
+    put(reg::Hive::LocalMachine, kMachineRun32, named("Agent"), reg::type::kSz, platform::reg_sz_bytes("a32.exe"));
+    put(reg::Hive::LocalMachine, kMachineApprovedRun32, named("Agent"), reg::type::kBinary, off_value());
+    // One name in both views: listed twice, and one switch turns both.
+    put(reg::Hive::LocalMachine, kMachineRun32, named("Both"), reg::type::kSz, platform::reg_sz_bytes("b32.exe"));
+    put(reg::Hive::LocalMachine, kMachineRun, named("Both"), reg::type::kSz, platform::reg_sz_bytes("b64.exe"));
+    for (const char* key : {kMachineApprovedRun, kMachineApprovedRun32}) {
+        remember(reg::Hive::LocalMachine, key, named("Updater"));
+        remember(reg::Hive::LocalMachine, key, named("Both"));
+    }
+
+    EXPECT_EQ(listed(), (std::vector<Json>{entry("Agent", "a32.exe", "HKLM", false), entry("Both", "b64.exe", "HKLM", true),
+                                           entry("Both", "b32.exe", "HKLM", true),
+                                           entry("Updater", "u32.exe", "HKLM", true)}));
+
+    ASSERT_TRUE(caller_.call("set_startup_enabled", {{"name", named("Updater")}, {"hive", "HKLM"}, {"enabled", false}}).ok());
+    EXPECT_EQ(read(reg::Hive::LocalMachine, kMachineApprovedRun32, named("Updater")).value(),
+              (reg::Value{reg::type::kBinary, off_value()}));
+    EXPECT_FALSE(read(reg::Hive::LocalMachine, kMachineApprovedRun, named("Updater")).ok());
+
+    ASSERT_TRUE(caller_.call("set_startup_enabled", {{"name", named("Both")}, {"hive", "HKLM"}, {"enabled", false}}).ok());
+    for (const char* key : {kMachineApprovedRun, kMachineApprovedRun32}) {
+        EXPECT_EQ(read(reg::Hive::LocalMachine, key, named("Both")).value(), (reg::Value{reg::type::kBinary, off_value()}))
+            << key;
+    }
+    EXPECT_EQ(listed()[1], entry("Both", "b64.exe", "HKLM", false));
 }
 
 TEST_F(StartupProgramsTest, SwitchedOffEntryListsAsDisabled) {
