@@ -5,6 +5,7 @@
 #include <condition_variable>
 #include <mutex>
 #include <optional>
+#include <utility>
 
 namespace korvane::platform {
 
@@ -16,6 +17,7 @@ struct PipeCollector::State {
     std::string bytes;
     std::optional<OsError> error;
     bool finished = false;
+    bool abandoned = false;  // taken before the end: later bytes go nowhere
 
     void drain();
 };
@@ -39,9 +41,15 @@ PipeCollector::~PipeCollector() {
     }
 }
 
-OsResult<std::string> PipeCollector::take() {
+OsResult<std::string> PipeCollector::take(std::chrono::steady_clock::time_point deadline) {
     std::unique_lock lock(state_->mutex);
-    state_->finished_changed.wait(lock, [&] { return state_->finished; });
+    const auto finished = [&] { return state_->finished; };
+    if (deadline == std::chrono::steady_clock::time_point::max()) {
+        state_->finished_changed.wait(lock, finished);  // a far-off time point would overflow
+    } else if (!state_->finished_changed.wait_until(lock, deadline, finished)) {
+        state_->abandoned = true;
+        return std::exchange(state_->bytes, {});
+    }
     if (state_->error) return fail(*state_->error);
     return std::move(state_->bytes);
 }
@@ -57,7 +65,7 @@ void PipeCollector::State::drain() {
         }
         if (*count == 0) break;
         std::lock_guard lock(mutex);
-        bytes.append(buffer.data(), *count);
+        if (!abandoned) bytes.append(buffer.data(), *count);
     }
     // Close the read end before reporting, so that nothing of the pipe outlives the result.
     read = nullptr;

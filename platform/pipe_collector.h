@@ -2,6 +2,7 @@
 // output never stalls on a full pipe while its parent waits for it to exit.
 #pragma once
 
+#include <chrono>
 #include <cstddef>
 #include <functional>
 #include <memory>
@@ -26,9 +27,12 @@ public:
     // process the child started may hold the pipe open long after the child itself ended.
     ~PipeCollector();
 
-    // Everything the pipe delivered, once its write ends are all closed; blocks until then.
-    // Answers the read error instead if reading failed. Call once.
-    OsResult<std::string> take();
+    // Everything the pipe delivered, once its write ends are all closed; blocks until then, or
+    // until `deadline`, when it answers what has arrived so far and drops whatever comes later
+    // (a process the child started may hold the write end for ever). Answers the read error
+    // instead if reading failed. Call once.
+    OsResult<std::string> take(std::chrono::steady_clock::time_point deadline =
+                                    std::chrono::steady_clock::time_point::max());
 
 private:
     struct State;

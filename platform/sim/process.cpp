@@ -10,6 +10,7 @@
 #include <cerrno>
 #include <cstdlib>
 #include <filesystem>
+#include <mutex>
 #include <system_error>
 #include <vector>
 
@@ -78,8 +79,15 @@ PipeCollector::ReadChunk reader_of(UniqueFd fd) {
     };
 }
 
+std::mutex powershell_override_mutex;
+std::optional<std::string> powershell_override;
+
 std::string resolve_program(std::string_view program) {
     if (program != "powershell") return std::string(program);
+    {
+        std::lock_guard lock(powershell_override_mutex);
+        if (powershell_override) return *powershell_override;
+    }
     if (const char* chosen = std::getenv("KORVANE_SIM_POWERSHELL"); chosen && *chosen) return chosen;
     std::error_code ignored;
     const auto self = std::filesystem::read_symlink("/proc/self/exe", ignored);
@@ -107,7 +115,16 @@ std::int32_t exit_code_of(int status) {
     return static_cast<std::int8_t>(WEXITSTATUS(status));
 }
 
+// The child leads a process group of its own, which everything it starts joins: killing the
+// group ends them all, as a job object does on Windows.
+void kill_group(pid_t leader) { ::kill(-leader, SIGKILL); }
+
 }  // namespace
+
+void override_powershell_path(std::optional<std::string> path) {
+    std::lock_guard lock(powershell_override_mutex);
+    powershell_override = std::move(path);
+}
 
 struct ChildProcess::State {
     pid_t pid = -1;
@@ -120,8 +137,10 @@ struct ChildProcess::State {
     State& operator=(const State&) = delete;
     ~State() {
         if (pid <= 0 || exit_code) return;
-        ::kill(pid, SIGKILL);
         int status = 0;
+        // Exited on its own: what it left running is left alone, as on Windows.
+        if (::waitpid(pid, &status, WNOHANG) == pid) return;
+        kill_group(pid);
         while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
         }
     }
@@ -162,7 +181,8 @@ OsResult<ChildProcess> ChildProcess::start(std::string_view program,
     sigaddset(&default_signals, SIGPIPE);
     posix_spawnattr_setsigmask(&setup.attributes, &no_signals);
     posix_spawnattr_setsigdefault(&setup.attributes, &default_signals);
-    posix_spawnattr_setflags(&setup.attributes, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
+    posix_spawnattr_setpgroup(&setup.attributes, 0);
+    posix_spawnattr_setflags(&setup.attributes, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETPGROUP);
 
     auto state = std::make_unique<State>();
     const int spawn_result =
@@ -209,14 +229,16 @@ OsResult<std::int32_t> ChildProcess::wait() {
 OsResult<void> ChildProcess::terminate() {
     // Once reaped, the id may already belong to another process.
     if (state_->exit_code) return {};
-    if (::kill(state_->pid, SIGKILL) != 0 && errno != ESRCH) return fail(errno_error(errno));
+    // Not yet reaped, so the group (named after the child) cannot belong to anyone else.
+    if (::kill(-state_->pid, SIGKILL) != 0 && errno != ESRCH) return fail(errno_error(errno));
     return {};
 }
 
 OsResult<CapturedOutput> ChildProcess::take_output() {
-    auto out = state_->stdout_collector->take();
+    const auto deadline = std::chrono::steady_clock::now() + kOutputDrainAfterExit;
+    auto out = state_->stdout_collector->take(deadline);
     if (!out) return fail(out.error());
-    auto err = state_->stderr_collector->take();
+    auto err = state_->stderr_collector->take(deadline);
     if (!err) return fail(err.error());
     return CapturedOutput{std::move(out).value(), std::move(err).value()};
 }

@@ -10,8 +10,27 @@
 #include "platform/http_url.h"
 #include "platform/os_error.h"
 #include "platform/win32/wide.h"
+#include "platform/win32/system_library.h"
 
 namespace korvane::platform {
+
+// WinHTTP is not a KnownDLL: loaded from the system directory on first use (system_library.h).
+namespace sys {
+template <class F>
+using Fn = win32::SystemFunction<F>;
+constexpr const wchar_t* kWinHttp = L"winhttp.dll";
+inline const Fn<decltype(::WinHttpCloseHandle)> WinHttpCloseHandle{kWinHttp, "WinHttpCloseHandle", FALSE};
+inline const Fn<decltype(::WinHttpSetTimeouts)> WinHttpSetTimeouts{kWinHttp, "WinHttpSetTimeouts", FALSE};
+inline const Fn<decltype(::WinHttpSetOption)> WinHttpSetOption{kWinHttp, "WinHttpSetOption", FALSE};
+inline const Fn<decltype(::WinHttpQueryHeaders)> WinHttpQueryHeaders{kWinHttp, "WinHttpQueryHeaders", FALSE};
+inline const Fn<decltype(::WinHttpOpen)> WinHttpOpen{kWinHttp, "WinHttpOpen", nullptr};
+inline const Fn<decltype(::WinHttpConnect)> WinHttpConnect{kWinHttp, "WinHttpConnect", nullptr};
+inline const Fn<decltype(::WinHttpOpenRequest)> WinHttpOpenRequest{kWinHttp, "WinHttpOpenRequest", nullptr};
+inline const Fn<decltype(::WinHttpSendRequest)> WinHttpSendRequest{kWinHttp, "WinHttpSendRequest", FALSE};
+inline const Fn<decltype(::WinHttpReceiveResponse)> WinHttpReceiveResponse{kWinHttp, "WinHttpReceiveResponse", FALSE};
+inline const Fn<decltype(::WinHttpQueryDataAvailable)> WinHttpQueryDataAvailable{kWinHttp, "WinHttpQueryDataAvailable", FALSE};
+inline const Fn<decltype(::WinHttpReadData)> WinHttpReadData{kWinHttp, "WinHttpReadData", FALSE};
+}  // namespace sys
 namespace {
 
 using Clock = std::chrono::steady_clock;
@@ -22,7 +41,7 @@ public:
     InternetHandle(const InternetHandle&) = delete;
     InternetHandle& operator=(const InternetHandle&) = delete;
     ~InternetHandle() {
-        if (handle_ != nullptr) WinHttpCloseHandle(handle_);
+        if (handle_ != nullptr) sys::WinHttpCloseHandle(handle_);
     }
     HINTERNET get() const { return handle_; }
     explicit operator bool() const { return handle_ != nullptr; }
@@ -89,10 +108,10 @@ int time_left(Clock::time_point deadline) {
 bool bound_next_step(HINTERNET request, Clock::time_point deadline) {
     const int left = time_left(deadline);
     if (left == 0) return false;
-    WinHttpSetTimeouts(request, left, left, left, left);
+    sys::WinHttpSetTimeouts(request, left, left, left, left);
     // Also bounds waiting for the whole header block (older systems may not know the option).
     DWORD headers_ms = static_cast<DWORD>(left);
-    WinHttpSetOption(request, WINHTTP_OPTION_RECEIVE_RESPONSE_TIMEOUT, &headers_ms, sizeof headers_ms);
+    sys::WinHttpSetOption(request, WINHTTP_OPTION_RECEIVE_RESPONSE_TIMEOUT, &headers_ms, sizeof headers_ms);
     return true;
 }
 
@@ -100,7 +119,7 @@ bool bound_next_step(HINTERNET request, Clock::time_point deadline) {
 std::uint64_t announced_length(HINTERNET request) {
     wchar_t text[32] = {};
     DWORD size = sizeof text;
-    if (!WinHttpQueryHeaders(request, WINHTTP_QUERY_CONTENT_LENGTH, WINHTTP_HEADER_NAME_BY_INDEX, text, &size,
+    if (!sys::WinHttpQueryHeaders(request, WINHTTP_QUERY_CONTENT_LENGTH, WINHTTP_HEADER_NAME_BY_INDEX, text, &size,
                              WINHTTP_NO_HEADER_INDEX)) {
         return 0;
     }
@@ -115,10 +134,10 @@ std::uint64_t announced_length(HINTERNET request) {
 
 InternetHandle open_session() {
     // The system's proxy settings where the system supports asking for them (Windows 8.1 on).
-    HINTERNET session = WinHttpOpen(L"Korvane", WINHTTP_ACCESS_TYPE_AUTOMATIC_PROXY, WINHTTP_NO_PROXY_NAME,
+    HINTERNET session = sys::WinHttpOpen(L"Korvane", WINHTTP_ACCESS_TYPE_AUTOMATIC_PROXY, WINHTTP_NO_PROXY_NAME,
                                     WINHTTP_NO_PROXY_BYPASS, 0);
     if (session == nullptr) {
-        session = WinHttpOpen(L"Korvane", WINHTTP_ACCESS_TYPE_DEFAULT_PROXY, WINHTTP_NO_PROXY_NAME,
+        session = sys::WinHttpOpen(L"Korvane", WINHTTP_ACCESS_TYPE_DEFAULT_PROXY, WINHTTP_NO_PROXY_NAME,
                               WINHTTP_NO_PROXY_BYPASS, 0);
     }
     return InternetHandle(session);
@@ -136,16 +155,16 @@ HttpResult<HttpResponse> send_http_request(const HttpRequest& request) {
 
     const InternetHandle session = open_session();
     if (!session) return fail(last_error());
-    const InternetHandle connection(WinHttpConnect(session.get(), win32::widen(url->host).c_str(), url->port, 0));
+    const InternetHandle connection(sys::WinHttpConnect(session.get(), win32::widen(url->host).c_str(), url->port, 0));
     if (!connection) return fail(last_error());
-    const InternetHandle handle(WinHttpOpenRequest(connection.get(), win32::widen(request.method).c_str(),
+    const InternetHandle handle(sys::WinHttpOpenRequest(connection.get(), win32::widen(request.method).c_str(),
                                                    win32::widen(url->target).c_str(), nullptr, WINHTTP_NO_REFERER,
                                                    WINHTTP_DEFAULT_ACCEPT_TYPES,
                                                    url->secure ? WINHTTP_FLAG_SECURE : 0));
     if (!handle) return fail(last_error());
     // A redirect could lead off the addresses this client allows.
     DWORD redirects = WINHTTP_OPTION_REDIRECT_POLICY_NEVER;
-    if (!WinHttpSetOption(handle.get(), WINHTTP_OPTION_REDIRECT_POLICY, &redirects, sizeof redirects)) {
+    if (!sys::WinHttpSetOption(handle.get(), WINHTTP_OPTION_REDIRECT_POLICY, &redirects, sizeof redirects)) {
         return fail(last_error());
     }
 
@@ -154,19 +173,19 @@ HttpResult<HttpResponse> send_http_request(const HttpRequest& request) {
     if (request.body.size() > 0xFFFFFFFFu) return fail(HttpError{HttpFailure::Failed, "the request body is too large"});
     const DWORD body_size = static_cast<DWORD>(request.body.size());
     if (!bound_next_step(handle.get(), deadline)) return fail(timed_out());
-    if (!WinHttpSendRequest(handle.get(), headers.empty() ? WINHTTP_NO_ADDITIONAL_HEADERS : headers.c_str(),
+    if (!sys::WinHttpSendRequest(handle.get(), headers.empty() ? WINHTTP_NO_ADDITIONAL_HEADERS : headers.c_str(),
                             headers.empty() ? 0 : static_cast<DWORD>(-1),
                             body_size == 0 ? WINHTTP_NO_REQUEST_DATA : const_cast<char*>(request.body.data()),
                             body_size, body_size, 0)) {
         return fail(last_error());
     }
     if (!bound_next_step(handle.get(), deadline)) return fail(timed_out());
-    if (!WinHttpReceiveResponse(handle.get(), nullptr)) return fail(last_error());
+    if (!sys::WinHttpReceiveResponse(handle.get(), nullptr)) return fail(last_error());
 
     HttpResponse response;
     DWORD status = 0;
     DWORD status_size = sizeof status;
-    if (!WinHttpQueryHeaders(handle.get(), WINHTTP_QUERY_STATUS_CODE | WINHTTP_QUERY_FLAG_NUMBER,
+    if (!sys::WinHttpQueryHeaders(handle.get(), WINHTTP_QUERY_STATUS_CODE | WINHTTP_QUERY_FLAG_NUMBER,
                              WINHTTP_HEADER_NAME_BY_INDEX, &status, &status_size, WINHTTP_NO_HEADER_INDEX)) {
         return fail(last_error());
     }
@@ -179,14 +198,14 @@ HttpResult<HttpResponse> send_http_request(const HttpRequest& request) {
     while (true) {
         if (!bound_next_step(handle.get(), deadline)) return fail(timed_out());
         DWORD available = 0;
-        if (!WinHttpQueryDataAvailable(handle.get(), &available)) return fail(last_error());
+        if (!sys::WinHttpQueryDataAvailable(handle.get(), &available)) return fail(last_error());
         if (available == 0) break;
         if (available > request.max_response_bytes - response.body.size()) {
             return fail(too_large_error(request.max_response_bytes));
         }
         chunk.resize(available);
         DWORD read = 0;
-        if (!WinHttpReadData(handle.get(), chunk.data(), available, &read)) return fail(last_error());
+        if (!sys::WinHttpReadData(handle.get(), chunk.data(), available, &read)) return fail(last_error());
         if (read == 0) break;
         response.body.append(chunk.data(), read);
     }

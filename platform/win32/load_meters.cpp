@@ -4,11 +4,25 @@
 #include <windows.h>
 #include <pdh.h>
 #include <pdhmsg.h>
+#include "platform/win32/system_library.h"
 
 #include <utility>
 #include <vector>
 
 namespace korvane::platform {
+
+// PDH is not a KnownDLL: loaded from the system directory on first use (system_library.h).
+namespace sys {
+template <class F>
+using Fn = win32::SystemFunction<F>;
+constexpr const wchar_t* kPdh = L"pdh.dll";
+constexpr auto kMissing = static_cast<PDH_STATUS>(ERROR_MOD_NOT_FOUND);
+inline const Fn<decltype(::PdhOpenQueryW)> PdhOpenQueryW{kPdh, "PdhOpenQueryW", kMissing};
+inline const Fn<decltype(::PdhCloseQuery)> PdhCloseQuery{kPdh, "PdhCloseQuery", kMissing};
+inline const Fn<decltype(::PdhAddEnglishCounterW)> PdhAddEnglishCounterW{kPdh, "PdhAddEnglishCounterW", kMissing};
+inline const Fn<decltype(::PdhCollectQueryData)> PdhCollectQueryData{kPdh, "PdhCollectQueryData", kMissing};
+inline const Fn<decltype(::PdhGetFormattedCounterArrayW)> PdhGetFormattedCounterArrayW{kPdh, "PdhGetFormattedCounterArrayW", kMissing};
+}  // namespace sys
 namespace {
 
 std::uint64_t ticks(const FILETIME& time) {
@@ -63,18 +77,18 @@ struct GpuLoadMeter::State {
     ~State() { close(); }
 
     void close() {
-        if (query != nullptr) PdhCloseQuery(query);
+        if (query != nullptr) sys::PdhCloseQuery(query);
         query = nullptr;
         counter = nullptr;
         has_baseline = false;
     }
 
     bool open() {
-        if (PdhOpenQueryW(nullptr, 0, &query) != ERROR_SUCCESS) {
+        if (sys::PdhOpenQueryW(nullptr, 0, &query) != ERROR_SUCCESS) {
             query = nullptr;
             return false;
         }
-        if (PdhAddEnglishCounterW(query, kGpu3dCounter, 0, &counter) != ERROR_SUCCESS) {
+        if (sys::PdhAddEnglishCounterW(query, kGpu3dCounter, 0, &counter) != ERROR_SUCCESS) {
             close();
             return false;
         }
@@ -83,12 +97,12 @@ struct GpuLoadMeter::State {
 
     std::optional<double> sum_of_instances() const {
         DWORD bytes = 0, count = 0;
-        if (PdhGetFormattedCounterArrayW(counter, PDH_FMT_DOUBLE, &bytes, &count, nullptr) != static_cast<PDH_STATUS>(PDH_MORE_DATA)) {
+        if (sys::PdhGetFormattedCounterArrayW(counter, PDH_FMT_DOUBLE, &bytes, &count, nullptr) != static_cast<PDH_STATUS>(PDH_MORE_DATA)) {
             return std::nullopt;  // also when no instance exists: no GPU work to report
         }
         std::vector<std::byte> buffer(bytes);
         auto* items = reinterpret_cast<PDH_FMT_COUNTERVALUE_ITEM_W*>(buffer.data());
-        if (PdhGetFormattedCounterArrayW(counter, PDH_FMT_DOUBLE, &bytes, &count, items) != ERROR_SUCCESS) {
+        if (sys::PdhGetFormattedCounterArrayW(counter, PDH_FMT_DOUBLE, &bytes, &count, items) != ERROR_SUCCESS) {
             return std::nullopt;
         }
         double sum = 0;
@@ -115,7 +129,7 @@ std::optional<double> GpuLoadMeter::sample() {
             return std::nullopt;
         }
     }
-    if (PdhCollectQueryData(state.query) != ERROR_SUCCESS) return std::nullopt;
+    if (sys::PdhCollectQueryData(state.query) != ERROR_SUCCESS) return std::nullopt;
     if (!std::exchange(state.has_baseline, true)) return std::nullopt;
     return state.sum_of_instances();
 }

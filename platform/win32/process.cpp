@@ -1,8 +1,10 @@
-// Windows only: child processes over CreateProcessW, anonymous pipes and process handles.
+// Windows only: child processes over CreateProcessW, anonymous pipes, job objects and process
+// handles.
 #include "platform/process.h"
 
 #include <windows.h>
 
+#include <mutex>
 #include <system_error>
 #include <vector>
 
@@ -112,9 +114,65 @@ PipeCollector::ReadChunk reader_of(UniqueHandle handle) {
     };
 }
 
+std::mutex powershell_override_mutex;
+std::optional<std::string> powershell_override;
+
+OsResult<std::wstring> system_directory() {
+    wchar_t buffer[MAX_PATH];
+    const UINT length = GetSystemDirectoryW(buffer, MAX_PATH);
+    if (length == 0) return fail(last_error());
+    if (length >= MAX_PATH) return fail(os_error(ERROR_INSUFFICIENT_BUFFER));
+    return std::wstring(buffer, length);
+}
+
+// What CreateProcessW is given: an application by full path (then no search happens) or none,
+// the command line, and the working directory (empty: this process's).
+struct Launch {
+    std::wstring application;
+    std::wstring command_line;
+    std::wstring directory;
+};
+
+OsResult<Launch> launch_for(std::string_view program, std::span<const std::string> arguments) {
+    if (program != "powershell") return Launch{{}, win32::widen(build_command_line(program, arguments)), {}};
+    auto system = system_directory();
+    if (!system) return fail(system.error());
+    std::wstring path = *system + L"\\WindowsPowerShell\\v1.0\\powershell.exe";
+    {
+        std::lock_guard lock(powershell_override_mutex);
+        if (powershell_override) path = win32::widen(*powershell_override);
+    }
+    return Launch{path, win32::widen(build_command_line(win32::narrow(path), arguments)), *system};
+}
+
+// A job that ends every process in it when its last handle closes: a script's children die with
+// the script at a time-out, and with this process if it ends first.
+OsResult<UniqueHandle> make_kill_on_close_job() {
+    UniqueHandle job(CreateJobObjectW(nullptr, nullptr));
+    if (job.get() == nullptr) return fail(last_error());
+    JOBOBJECT_EXTENDED_LIMIT_INFORMATION limits{};
+    limits.BasicLimitInformation.LimitFlags = JOB_OBJECT_LIMIT_KILL_ON_JOB_CLOSE;
+    if (!SetInformationJobObject(job.get(), JobObjectExtendedLimitInformation, &limits, sizeof limits)) {
+        return fail(last_error());
+    }
+    return job;
+}
+
+// Lets the processes left in the job outlive its handle.
+void release_job(HANDLE job) {
+    JOBOBJECT_EXTENDED_LIMIT_INFORMATION limits{};
+    SetInformationJobObject(job, JobObjectExtendedLimitInformation, &limits, sizeof limits);
+}
+
 }  // namespace
 
+void override_powershell_path(std::optional<std::string> path) {
+    std::lock_guard lock(powershell_override_mutex);
+    powershell_override = std::move(path);
+}
+
 struct ChildProcess::State {
+    UniqueHandle job;
     UniqueHandle process;
     std::optional<std::int32_t> exit_code;  // set once the exit has been seen
     std::unique_ptr<PipeCollector> stdout_collector;
@@ -124,8 +182,12 @@ struct ChildProcess::State {
     State(const State&) = delete;
     State& operator=(const State&) = delete;
     ~State() {
-        if (process.get() == nullptr || exit_code) return;
-        TerminateProcess(process.get(), 1);
+        if (process.get() == nullptr) return;
+        if (exit_code || WaitForSingleObject(process.get(), 0) == WAIT_OBJECT_0) {
+            release_job(job.get());
+            return;
+        }
+        TerminateJobObject(job.get(), 1);
         WaitForSingleObject(process.get(), INFINITE);
     }
 };
@@ -154,18 +216,30 @@ OsResult<ChildProcess> ChildProcess::start(std::string_view program,
     startup.StartupInfo.hStdError = err->write_end.get();
     startup.lpAttributeList = (*inherited)->list();
 
-    // No application name: CreateProcessW then searches for the program as Windows does,
-    // starting with this application's folder.
-    std::wstring command_line = win32::widen(build_command_line(program, arguments));
+    auto launch = launch_for(program, arguments);
+    if (!launch) return fail(launch.error());
+    auto job = make_kill_on_close_job();
+    if (!job) return fail(job.error());
+
+    // Started suspended, so that it is in the job before it can start anything itself.
     PROCESS_INFORMATION info{};
-    if (!CreateProcessW(nullptr, command_line.data(), nullptr, nullptr, TRUE,
-                        CREATE_NO_WINDOW | EXTENDED_STARTUPINFO_PRESENT, nullptr, nullptr,
-                        &startup.StartupInfo, &info)) {
+    if (!CreateProcessW(launch->application.empty() ? nullptr : launch->application.c_str(),
+                        launch->command_line.data(), nullptr, nullptr, TRUE,
+                        CREATE_NO_WINDOW | CREATE_SUSPENDED | EXTENDED_STARTUPINFO_PRESENT, nullptr,
+                        launch->directory.empty() ? nullptr : launch->directory.c_str(), &startup.StartupInfo,
+                        &info)) {
         return fail(last_error());
     }
-    CloseHandle(info.hThread);
+    UniqueHandle thread(info.hThread);
     auto state = std::make_unique<State>();
     state->process.reset(info.hProcess);
+    state->job = std::move(job).value();
+    if (!AssignProcessToJobObject(state->job.get(), info.hProcess) || ResumeThread(thread.get()) == (DWORD)-1) {
+        const OsError error = last_error();
+        TerminateProcess(info.hProcess, 1);  // never ran: the state's end finds it gone
+        WaitForSingleObject(info.hProcess, INFINITE);
+        return fail(error);
+    }
 
     // Only the child may hold the write ends now, so that the pipes end when it does.
     out->write_end.reset(nullptr);
@@ -200,7 +274,7 @@ OsResult<std::int32_t> ChildProcess::wait() {
 
 OsResult<void> ChildProcess::terminate() {
     if (state_->exit_code) return {};
-    if (TerminateProcess(state_->process.get(), 1)) return {};
+    if (TerminateJobObject(state_->job.get(), 1)) return {};
     const OsError error = last_error();
     // Refused because the child has just exited on its own: nothing left to end.
     if (WaitForSingleObject(state_->process.get(), 0) == WAIT_OBJECT_0) return {};
@@ -208,9 +282,10 @@ OsResult<void> ChildProcess::terminate() {
 }
 
 OsResult<CapturedOutput> ChildProcess::take_output() {
-    auto out = state_->stdout_collector->take();
+    const auto deadline = std::chrono::steady_clock::now() + kOutputDrainAfterExit;
+    auto out = state_->stdout_collector->take(deadline);
     if (!out) return fail(out.error());
-    auto err = state_->stderr_collector->take();
+    auto err = state_->stderr_collector->take(deadline);
     if (!err) return fail(err.error());
     return CapturedOutput{std::move(out).value(), std::move(err).value()};
 }

@@ -19,6 +19,13 @@ std::vector<std::string> command_line_arguments(int, char**) {
     return args;
 }
 
+void secure_process_defaults() {
+    // WebView2Loader.dll, the one DLL taken from the application's folder, is loaded by its
+    // full path and needs no search.
+    SetDefaultDllDirectories(LOAD_LIBRARY_SEARCH_SYSTEM32);
+    SetErrorMode(GetErrorMode() | SEM_FAILCRITICALERRORS);
+}
+
 void attach_parent_console() {
     // Output already redirected to a file or pipe stays where it is.
     if (GetFileType(GetStdHandle(STD_OUTPUT_HANDLE)) != FILE_TYPE_UNKNOWN) return;

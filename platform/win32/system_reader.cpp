@@ -3,6 +3,7 @@
 
 #include <windows.h>
 #include <powrprof.h>
+#include "platform/win32/system_library.h"
 
 #include <cstring>
 #include <vector>
@@ -12,6 +13,12 @@
 #include "platform/win32/wide.h"
 
 namespace korvane::platform {
+
+// powrprof is not a KnownDLL: loaded from the system directory on first use (system_library.h).
+namespace sys {
+inline const win32::SystemFunction<decltype(::CallNtPowerInformation)> CallNtPowerInformation{
+    L"powrprof.dll", "CallNtPowerInformation", static_cast<LONG>(0xC0000135)};  // STATUS_DLL_NOT_FOUND
+}  // namespace sys
 namespace {
 
 namespace reg = registry;
@@ -55,7 +62,7 @@ std::uint64_t rated_mhz(const reg::Key& key) {
 std::optional<std::uint64_t> current_mhz(std::uint32_t logical_count) {
     std::vector<ProcessorPowerInformation> entries(logical_count);
     const auto size = static_cast<ULONG>(entries.size() * sizeof(ProcessorPowerInformation));
-    if (CallNtPowerInformation(ProcessorInformation, nullptr, 0, entries.data(), size) != 0) return std::nullopt;
+    if (sys::CallNtPowerInformation(ProcessorInformation, nullptr, 0, entries.data(), size) != 0) return std::nullopt;
     if (entries.empty() || entries[0].CurrentMhz == 0) return std::nullopt;
     return entries[0].CurrentMhz;
 }

@@ -8,17 +8,19 @@
 #include "core/config/config.h"
 #include "core/powershell/output_text.h"
 #include "core/powershell/runner.h"
+#include "platform/http_client.h"
 #include "platform/power.h"
 #include "platform/system_reader.h"
 #include "services/inventory/hardware_names.h"
 #include "services/inventory/scripts.h"
 #include "services/usage_ping/machine_id.h"
-#include "services/usage_ping/ping_script.h"
 
 namespace korvane::services::usage_ping {
 namespace {
 
 constexpr std::chrono::seconds kHardwareQueryWait{6};
+constexpr std::chrono::seconds kPingTimeout{10};
+constexpr std::string_view kTelemetryEndpoint = "/api/telemetry";
 
 }  // namespace
 
@@ -47,8 +49,10 @@ void finish_and_send(PingFacts facts, const std::string& service_url) {
         powershell::run_script_bounded(inventory::kGpuNameScript, kHardwareQueryWait).value_or(""));
     facts.motherboard = inventory::board_name_from_output(
         powershell::run_script_bounded(inventory::kMotherboardScript, kHardwareQueryWait).value_or(""));
-    // The script swallows its own failures; one that cannot even start is ignored here.
-    (void)powershell::run_script_unbounded(ping_script(service_url, ping_body(facts)));
+    // The core's own client (current TLS on every Windows 10, no PowerShell start); whatever
+    // the network or the service answers is ignored.
+    (void)platform::http_post(service_url + std::string(kTelemetryEndpoint), "application/json", ping_body(facts),
+                              kPingTimeout);
 }
 
 void send_ping_in_background(std::vector<std::string> applied_tweaks) {

@@ -12,8 +12,8 @@ namespace korvane::services::usage_ping {
 PingFacts read_quick_facts(std::vector<std::string> applied_tweaks);
 
 // The slow part: asks PowerShell for the graphics adapter and the base board (6 s each at
-// most), then posts the ping to `service_url` through PowerShell and waits for it to end.
-// Every failure is ignored.
+// most), then posts the ping to `service_url` + "/api/telemetry" with the core's web client
+// (10 s at most). Every failure is ignored.
 void finish_and_send(PingFacts facts, const std::string& service_url);
 
 // Reads the quick facts on this thread and leaves the rest to a detached thread of its own.

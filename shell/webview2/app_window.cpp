@@ -9,6 +9,7 @@
 #include <utility>
 
 #include "platform/os_error.h"
+#include "platform/win32/dwm.h"
 #include "platform/win32/wide.h"
 #include "shell/assets.h"
 #include "shell/content_policy.h"
@@ -129,7 +130,7 @@ Result<void, std::string> AppWindow::open() {
                  SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE | SWP_FRAMECHANGED);
     // A sliver of frame kept by the compositor gives the borderless window its drop shadow.
     const MARGINS shadow{0, 0, 0, 1};
-    DwmExtendFrameIntoClientArea(window_, &shadow);
+    platform::win32::dwm::DwmExtendFrameIntoClientArea(window_, &shadow);
 
     outbox_ = std::make_shared<PageOutbox>(window_);
     host_ = std::make_unique<BridgeHost>(dispatcher_, this);

@@ -25,7 +25,7 @@ TEST_F(SimMaintenanceTest, FreeRamCountsTheOtherProcesses) {
     std::vector<std::string> keys;
     for (const auto& [key, value] : result.items()) keys.push_back(key);
     EXPECT_EQ(keys, (std::vector<std::string>{"before_used_gb", "after_used_gb", "freed_gb", "processes_trimmed"}));
-    // At least this test program is another process to the stand-in.
+    // Linux has nothing to trim; the simulated host counts the other processes it would ask.
     EXPECT_GE(result["processes_trimmed"].get<std::uint64_t>(), 1u);
     EXPECT_GE(result["freed_gb"].get<double>(), 0.0);
 }
@@ -56,7 +56,6 @@ TEST_F(SimMaintenanceTest, ExplorerRestartIsANoOpThatAnswersItsOutput) {
 TEST_F(SimMaintenanceTest, ScriptFailureRejectsWithTheRunnersTextAndLabel) {
     use_powershell_script("echo 99; echo 'Access denied' >&2; exit 3");
     const std::pair<const char*, const char*> cases[] = {
-        {"free_system_ram", "[free_ram] exit 3: Access denied\n"},
         {"clear_temp_files", "[clear_temp] exit 3: Access denied\n"},
         {"restart_explorer", "[explorer] exit 3: Access denied\n"},
     };

@@ -13,23 +13,6 @@ namespace {
 constexpr std::uint64_t kGiB = 1ull << 30;
 constexpr std::uint64_t kMiB = 1ull << 20;
 
-TEST(FreeRamTest, TrimmedCountParsesStrictly) {
-    struct Case {
-        std::string output;
-        std::uint64_t count;
-    };
-    const Case cases[] = {
-        {"57\n", 57}, {"57\r\n", 57}, {"  +12 ", 12}, {"0", 0},
-        {"abc", 0},   {"-3", 0},      {"", 0},       {"+", 0},
-        {"5 7", 0},   {"18446744073709551615", 18446744073709551615ull},
-        {"18446744073709551616", 0},  // one above the largest: overflow reads as nothing trimmed
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.output);
-        EXPECT_EQ(parse_trimmed_count(c.output), c.count);
-    }
-}
-
 TEST(FreeRamTest, FreedIsTheDropInUseAndNeverNegative) {
     const Json freed = free_ram_result(6 * kGiB, 4 * kGiB + kGiB / 2, 57);
     EXPECT_EQ(freed.dump(), R"({"before_used_gb":6.0,"after_used_gb":4.5,"freed_gb":1.5,"processes_trimmed":57})");
@@ -50,14 +33,14 @@ TEST(ClearTempTest, GainIsWholeMebibytesOnDriveC) {
     EXPECT_EQ(drive_c_free_bytes({{"Data", "D:\\", 100, 7}, {"", "c:\\", 100, 42}, {"", "C:\\Games\\", 100, 9}}), 42u);
 }
 
-// The commands with the test stand-in, which prints nothing for their fixed scripts.
+// The commands with the test stand-in, which prints nothing for their fixed scripts. The memory
+// trim is native: it starts no PowerShell.
 TEST(MaintenanceCommandsTest, ScriptsRunUnderTheirLabelsAndEmptyOutputIsSuccess) {
     const testing::FakePowerShell powershell;
     testing::CommandCaller caller;
 
     const Reply freed = caller.call("free_system_ram");
     ASSERT_TRUE(freed.ok()) << freed.error();
-    EXPECT_EQ(freed.value()["processes_trimmed"], 0);
     EXPECT_TRUE(freed.value()["processes_trimmed"].is_number_unsigned());
 
     const Reply cleaned = caller.call("clear_temp_files");
@@ -69,7 +52,7 @@ TEST(MaintenanceCommandsTest, ScriptsRunUnderTheirLabelsAndEmptyOutputIsSuccess)
     EXPECT_EQ(restarted.value(), "");
 
     const std::vector<std::string> scripts = powershell.scripts();
-    EXPECT_EQ(scripts, (std::vector<std::string>{std::string(kFreeRamScript), std::string(kClearTempScript),
+    EXPECT_EQ(scripts, (std::vector<std::string>{std::string(kClearTempScript),
                                                  "Stop-Process -Name explorer -Force; Start-Process explorer"}));
 }
 

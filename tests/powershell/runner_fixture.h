@@ -4,14 +4,19 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <random>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <nlohmann/json.hpp>
+
+#include "platform/process.h"
+#include "tests/support/fake_powershell.h"
 
 #ifdef _WIN32
 #include <windows.h>
@@ -30,12 +35,14 @@ protected:
         std::filesystem::create_directories(dir_);
         set_environment("KORVANE_FAKE_PS_JOURNAL", (dir_ / "journal.jsonl").string());
 #ifdef KORVANE_SIMULATED_HOST
-        // Windows finds powershell.exe beside the test program instead.
         set_environment("KORVANE_SIM_POWERSHELL", KORVANE_FAKE_POWERSHELL);
+#else
+        platform::override_powershell_path(testing::fake_powershell_path());
 #endif
     }
 
     void TearDown() override {
+        platform::override_powershell_path(std::nullopt);
         set_environment("KORVANE_FAKE_PS_JOURNAL", "");
         std::error_code ignored;
         std::filesystem::remove_all(dir_, ignored);
@@ -51,11 +58,43 @@ protected:
 
     // A script line that makes the stand-in write its process id to a file of this test.
     std::string pid_file_line() const { return "fake:pid-file=" + (dir_ / "pid").string() + "\n"; }
+    // A script line that makes the stand-in start a copy of itself that holds its output pipes
+    // and sleeps `seconds`; the copy's id goes to a file of this test.
+    std::string spawn_line(int seconds) const {
+        return "fake:spawn=" + std::to_string(seconds) + "|" + (dir_ / "child-pid").string() + "\n";
+    }
 
-    unsigned long recorded_pid() const {
+    unsigned long recorded_pid(const char* file = "pid") const {
         unsigned long pid = 0;
-        std::ifstream(dir_ / "pid") >> pid;
+        std::ifstream(dir_ / file) >> pid;
         return pid;
+    }
+    // The id the started copy wrote, once it has (it starts on its own time).
+    unsigned long spawned_pid() const {
+        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+        unsigned long pid = 0;
+        while ((pid = recorded_pid("child-pid")) == 0 && std::chrono::steady_clock::now() < until) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        }
+        return pid;
+    }
+    // Whether the process is still there after a grace period for its ending to complete.
+    static bool still_running_after_grace(unsigned long pid) {
+        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(3);
+        while (process_is_running(pid) && std::chrono::steady_clock::now() < until) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        }
+        return process_is_running(pid);
+    }
+    static void end_process(unsigned long pid) {
+#ifdef _WIN32
+        const HANDLE process = OpenProcess(PROCESS_TERMINATE, FALSE, static_cast<DWORD>(pid));
+        if (process == nullptr) return;
+        TerminateProcess(process, 1);
+        CloseHandle(process);
+#else
+        ::kill(static_cast<pid_t>(pid), SIGKILL);
+#endif
     }
 
     static bool process_is_running(unsigned long pid) {

@@ -2,6 +2,8 @@
 #include "core/powershell/runner.h"
 
 #include <chrono>
+
+#include "core/powershell/powershell_command.h"
 #include <thread>
 
 #include "tests/powershell/runner_fixture.h"
@@ -80,7 +82,7 @@ TEST_F(PowerShellRunnerTest, ScriptArrivesByteForByte) {
     for (const std::string& script : scripts) {
         const auto output = run_script(script, "t", 30);
         ASSERT_TRUE(output.ok()) << output.error();
-        EXPECT_EQ(*output, script);
+        EXPECT_EQ(*output, with_prologue(script));
     }
 }
 
@@ -92,11 +94,52 @@ TEST_F(PowerShellRunnerTest, EachFormPassesItsArgumentList) {
     const auto runs = journal();
     ASSERT_EQ(runs.size(), 3u);
     using Args = std::vector<std::string>;
+    // Each script is preceded by the line that makes PowerShell write UTF-8.
+    const std::string utf8 = "try { [Console]::OutputEncoding = New-Object System.Text.UTF8Encoding $false } catch { }\n";
     EXPECT_EQ(runs[0]["args"], (Args{"-NoProfile", "-NonInteractive", "-ExecutionPolicy", "Bypass", "-Command",
-                                     "main script"}));
+                                     utf8 + "main script"}));
     EXPECT_EQ(runs[1]["args"], (Args{"-NoProfile", "-NonInteractive", "-ExecutionPolicy", "Bypass", "-Command",
-                                     "unbounded script"}));
-    EXPECT_EQ(runs[2]["args"], (Args{"-NoProfile", "-NonInteractive", "-Command", "bounded script"}));
+                                     utf8 + "unbounded script"}));
+    EXPECT_EQ(runs[2]["args"], (Args{"-NoProfile", "-NonInteractive", "-Command", utf8 + "bounded script"}));
+}
+
+// PowerShell writes redirected output in the console's OEM code page unless told otherwise; the
+// stand-in does the same, so a name like José comes back whole only in UTF-8.
+TEST_F(PowerShellRunnerTest, NonEnglishTextComesBackWholeInEveryForm) {
+    const std::string jose = "C:\\Users\\Jos\xC3\xA9";
+    const std::string script = "fake:console=" + jose;
+    const auto main_form = run_script(script, "t", 30);
+    ASSERT_TRUE(main_form.ok()) << main_form.error();
+    EXPECT_EQ(*main_form, jose);
+    EXPECT_EQ(run_script_bounded(script, 30s), jose);
+    const auto unbounded = run_script_unbounded(script);
+    ASSERT_TRUE(unbounded.ok()) << unbounded.error();
+    EXPECT_EQ(unbounded->stdout_bytes, jose);  // no byte-order mark either
+}
+
+TEST_F(PowerShellRunnerTest, TimeOutEndsWhatTheScriptStartedToo) {
+    const auto result = run_script(spawn_line(30) + "fake:sleep=30", "slow", 1);
+    ASSERT_FALSE(result.ok());
+    EXPECT_EQ(result.error(), "[slow] timed out after 1 seconds");
+    const unsigned long child = spawned_pid();
+    ASSERT_NE(child, 0u);
+    const bool survived = still_running_after_grace(child);
+    end_process(child);
+    EXPECT_FALSE(survived) << "a process the script started outlived its time-out";
+}
+
+TEST_F(PowerShellRunnerTest, ExitIsAnsweredWhileAProgramTheScriptStartedHoldsItsOutput) {
+    const auto started = Clock::now();
+    const auto output = run_script(spawn_line(30) + "fake:stdout=done", "t", 60);
+    const auto elapsed = Clock::now() - started;
+    const unsigned long child = spawned_pid();
+    ASSERT_TRUE(output.ok()) << output.error();
+    EXPECT_EQ(*output, "done");
+    EXPECT_LT(elapsed, 15s);  // bounded by the drain after the exit, not the program's 30 s
+    // A script that ended normally may have started a program on purpose: it keeps running.
+    ASSERT_NE(child, 0u);
+    EXPECT_TRUE(process_is_running(child));
+    end_process(child);
 }
 
 TEST_F(PowerShellRunnerTest, UnboundedFormHandsOverTheRawOutcome) {

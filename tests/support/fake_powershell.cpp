@@ -4,7 +4,24 @@
 #include <fstream>
 #include <random>
 
+#include "core/powershell/powershell_command.h"
+#include "platform/process.h"
+
+#ifdef _WIN32
+#include <windows.h>
+#endif
+
 namespace korvane::testing {
+
+std::string fake_powershell_path() {
+#ifdef _WIN32
+    wchar_t self[MAX_PATH];
+    const DWORD length = GetModuleFileNameW(nullptr, self, MAX_PATH);
+    return (std::filesystem::path(std::wstring(self, length)).parent_path() / "powershell.exe").string();
+#else
+    return KORVANE_FAKE_POWERSHELL;
+#endif
+}
 
 void set_environment(const char* name, const std::string& value) {
 #ifdef _WIN32
@@ -28,8 +45,9 @@ FakePowerShell::FakePowerShell() {
                ("korvane-ps-journal-" + std::to_string(device()) + std::to_string(device()) + ".jsonl");
     set_environment("KORVANE_FAKE_PS_JOURNAL", journal_.string());
 #ifdef KORVANE_SIMULATED_HOST
-    // On Windows the stand-in is found as powershell.exe beside the test program.
     set_environment("KORVANE_SIM_POWERSHELL", KORVANE_FAKE_POWERSHELL);
+#else
+    platform::override_powershell_path(fake_powershell_path());
 #endif
 }
 
@@ -37,13 +55,22 @@ FakePowerShell::~FakePowerShell() {
     std::error_code ignored;
     std::filesystem::remove(journal_, ignored);
     unset_environment("KORVANE_FAKE_PS_JOURNAL");
+#ifndef KORVANE_SIMULATED_HOST
+    platform::override_powershell_path(std::nullopt);
+#endif
 }
 
 std::vector<Json> FakePowerShell::runs() const {
     std::vector<Json> runs;
     std::ifstream in(journal_, std::ios::binary);
     for (std::string line; std::getline(in, line);) {
-        if (!line.empty()) runs.push_back(Json::parse(line));
+        if (line.empty()) continue;
+        // The runner's encoding line is the runner's business; callers see their own scripts.
+        Json run = Json::parse(line);
+        const std::string script(powershell::without_prologue(run.at("script").get<std::string>()));
+        run["script"] = script;
+        if (!run["args"].empty()) run["args"].back() = script;
+        runs.push_back(std::move(run));
     }
     return runs;
 }

@@ -123,6 +123,27 @@ TEST_F(UsagePingTest, ServiceReceivesTheBodyByteForByteWithApostrophesIntact) {
     EXPECT_NE(received->body.find(R"j(["it's_a_tweak",)j"), std::string::npos) << received->body;
 }
 
+TEST_F(UsagePingTest, PingIsSentByTheCoreWithoutPowerShell) {
+    TelemetryService service;
+    testing::FakePowerShell powershell;  // records whatever is asked of PowerShell, sends nothing
+    PingFacts facts;
+    facts.app_version = "0.1.79";
+    facts.applied_tweaks = {"a"};
+    facts.machine_id = "0123456789abcdef0123456789abcdef";
+
+    finish_and_send(facts, service.url());
+
+    const auto received = service.first_request();
+    ASSERT_TRUE(received);
+    EXPECT_EQ(received->content_type, "application/json");
+    const Json sent = Json::parse(received->body);
+    EXPECT_EQ(sent["machine_id"], facts.machine_id);
+    EXPECT_EQ(sent["applied_tweaks"], Json::array({"a"}));
+    for (const std::string& script : powershell.scripts()) {
+        EXPECT_EQ(script.find("api/telemetry"), std::string::npos) << script;
+    }
+}
+
 TEST_F(UsagePingTest, CommandAnswersBeforeThePingGoesOut) {
     TelemetryService service;
     testing::set_environment("KORVANE_SERVICE_URL", service.url());

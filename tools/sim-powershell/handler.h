@@ -19,7 +19,6 @@ struct Handler {
 void add_explorer_handlers(std::vector<Handler>& handlers);
 void add_restore_point_handlers(std::vector<Handler>& handlers);
 void add_startup_folder_handlers(std::vector<Handler>& handlers);
-void add_usage_ping_handlers(std::vector<Handler>& handlers);
 void add_hardware_name_handlers(std::vector<Handler>& handlers);
 void add_maintenance_handlers(std::vector<Handler>& handlers);
 

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "core/powershell/powershell_command.h"
 #include "platform/sim/sim_root.h"
 #include "tools/sim-powershell/handler.h"
 
@@ -19,7 +20,6 @@ std::vector<Handler> all_handlers() {
     add_explorer_handlers(handlers);
     add_restore_point_handlers(handlers);
     add_startup_folder_handlers(handlers);
-    add_usage_ping_handlers(handlers);
     add_hardware_name_handlers(handlers);
     add_maintenance_handlers(handlers);
     return handlers;
@@ -55,6 +55,8 @@ int main(int argc, char** argv) {
     for (int i = 1; i + 1 < argc; ++i) {
         if (std::string_view(argv[i]) == "-Command") script = argv[i + 1];
     }
+    // The runner's output-encoding line is PowerShell's business; the answers key on the rest.
+    script = korvane::powershell::without_prologue(script);
     for (const Handler& handler : all_handlers()) {
         if (handler.matches(script)) return handler.run(script, std::cout, std::cerr);
     }

@@ -8,6 +8,12 @@
 //   fake:echo-script     the whole script, byte for byte, to standard output
 //   fake:pid-file=PATH   writes this process's id to PATH
 //   fake:exit=N          exits at once with code N (signed)
+//   fake:console=TEXT    TEXT (UTF-8 here) to standard output in the console's output encoding,
+//                        as PowerShell writes: the OEM code page (437 on the simulated host)
+//                        until a script line assigns a UTF8Encoding to [Console]::OutputEncoding
+//   fake:cwd             the working directory to standard output
+//   fake:spawn=S|PATH    starts a copy of itself that inherits the standard handles, writes its
+//                        process id to PATH and sleeps S seconds; does not wait for it
 // Without fake:exit it exits 0. When KORVANE_FAKE_PS_JOURNAL names a file, it first appends one
 // JSON line {"args":[...],"script":"..."} to it.
 #include <algorithm>
@@ -30,7 +36,9 @@
 #include <windows.h>
 #include <shellapi.h>
 #else
+#include <spawn.h>
 #include <unistd.h>
+extern char** environ;
 #endif
 
 namespace {
@@ -63,6 +71,49 @@ std::optional<std::filesystem::path> journal_path() {
 }
 
 unsigned long process_id() { return GetCurrentProcessId(); }
+
+std::wstring widen(std::string_view text) {
+    if (text.empty()) return {};
+    const int size = MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), nullptr, 0);
+    std::wstring wide(static_cast<std::size_t>(size), L'\0');
+    MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), wide.data(), size);
+    return wide;
+}
+
+std::string to_oem(std::string_view utf8) {
+    const std::wstring wide = widen(utf8);
+    if (wide.empty()) return {};
+    const UINT page = GetOEMCP();
+    const int size = WideCharToMultiByte(page, 0, wide.data(), static_cast<int>(wide.size()), nullptr, 0, nullptr, nullptr);
+    std::string bytes(static_cast<std::size_t>(size), '\0');
+    WideCharToMultiByte(page, 0, wide.data(), static_cast<int>(wide.size()), bytes.data(), size, nullptr, nullptr);
+    return bytes;
+}
+
+std::string working_directory() {
+    wchar_t buffer[MAX_PATH];
+    const DWORD length = GetCurrentDirectoryW(MAX_PATH, buffer);
+    return narrow(std::wstring_view(buffer, length));
+}
+
+// A copy of this program with the script `script`, holding this process's standard handles.
+void spawn_copy(const std::string& script) {
+    wchar_t self[MAX_PATH];
+    GetModuleFileNameW(nullptr, self, MAX_PATH);
+    std::wstring command_line = L"powershell -Command \"" + widen(script) + L"\"";
+    STARTUPINFOW startup{};
+    startup.cb = sizeof startup;
+    startup.dwFlags = STARTF_USESTDHANDLES;
+    startup.hStdInput = GetStdHandle(STD_INPUT_HANDLE);
+    startup.hStdOutput = GetStdHandle(STD_OUTPUT_HANDLE);
+    startup.hStdError = GetStdHandle(STD_ERROR_HANDLE);
+    PROCESS_INFORMATION info{};
+    if (CreateProcessW(self, command_line.data(), nullptr, nullptr, TRUE, CREATE_NO_WINDOW, nullptr, nullptr,
+                       &startup, &info)) {
+        CloseHandle(info.hThread);
+        CloseHandle(info.hProcess);
+    }
+}
 #else
 std::vector<std::string> arguments(int argc, char** argv) { return std::vector<std::string>(argv + 1, argv + argc); }
 
@@ -73,7 +124,42 @@ std::optional<std::filesystem::path> journal_path() {
 }
 
 unsigned long process_id() { return static_cast<unsigned long>(getpid()); }
+
+// Code page 437 for the few letters the tests use; anything else non-ASCII becomes '?'.
+std::string to_oem(std::string_view utf8) {
+    static const std::pair<std::string_view, char> table[] = {
+        {"\xC3\xA9", '\x82'}, {"\xC3\xBC", '\x81'}, {"\xC3\xA8", '\x8A'}, {"\xC3\xB1", '\xA4'}};
+    std::string bytes;
+    for (std::size_t i = 0; i < utf8.size();) {
+        if (static_cast<unsigned char>(utf8[i]) < 0x80) {
+            bytes += utf8[i++];
+            continue;
+        }
+        char mapped = '?';
+        for (const auto& [from, to] : table) {
+            if (utf8.substr(i).starts_with(from)) mapped = to;
+        }
+        bytes += mapped;
+        ++i;
+        while (i < utf8.size() && (static_cast<unsigned char>(utf8[i]) & 0xC0) == 0x80) ++i;
+    }
+    return bytes;
+}
+
+std::string working_directory() { return std::filesystem::current_path().string(); }
+
+void spawn_copy(const std::string& script) {
+    std::string self = std::filesystem::read_symlink("/proc/self/exe").string();
+    std::string name = "powershell";
+    std::string flag = "-Command";
+    std::string text = script;
+    char* argv[] = {name.data(), flag.data(), text.data(), nullptr};
+    pid_t pid = 0;
+    posix_spawn(&pid, self.c_str(), nullptr, nullptr, argv, environ);
+}
 #endif
+
+bool utf8_console = false;  // switched by the script, as PowerShell's console encoding is
 
 void write(std::FILE* stream, std::string_view bytes) {
     std::fwrite(bytes.data(), 1, bytes.size(), stream);
@@ -128,6 +214,13 @@ std::optional<int> perform(std::string_view directive, const std::string& script
         std::ofstream(std::filesystem::path(std::u8string(value.begin(), value.end())), std::ios::trunc) << process_id();
     } else if (name == "exit") {
         return std::stoi(value);
+    } else if (name == "console") {
+        write(stdout, utf8_console ? value : to_oem(value));
+    } else if (name == "cwd") {
+        write(stdout, working_directory());
+    } else if (name == "spawn") {
+        const auto bar = value.find('|');
+        spawn_copy("fake:pid-file=" + value.substr(bar + 1) + "\nfake:sleep=" + value.substr(0, bar));
     }
     return std::nullopt;
 }
@@ -148,6 +241,10 @@ int main(int argc, char** argv) {
     for (;;) {
         const auto newline = rest.find('\n');
         const std::string_view line = trimmed(rest.substr(0, newline));
+        if (line.find("[Console]::OutputEncoding") != std::string_view::npos &&
+            line.find("UTF8Encoding") != std::string_view::npos) {
+            utf8_console = true;
+        }
         if (line.starts_with("fake:")) {
             if (const auto code = perform(line.substr(5), script)) {
                 std::fflush(stdout);
