@@ -5,11 +5,13 @@ if ($null -ne (Get-ItemProperty -Path $performance -Name DisableDiagnosticTracin
 }
 
 # /q:true answers wevtutil's confirmation. Like on apply, a log or task this build lacks does not
-# fail the undo (wevtutil exit 15007: no such channel); any other failure does.
+# fail the undo; any other failure does.
 $failures = @()
 foreach ($log in @('Microsoft-Windows-SleepStudy/Diagnostic', 'Microsoft-Windows-Kernel-Processor-Power/Diagnostic', 'Microsoft-Windows-UserModePowerService/Diagnostic')) {
+    wevtutil.exe get-log $log | Out-Null
+    if ($LASTEXITCODE -ne 0) { continue }
     wevtutil.exe set-log $log /e:true /q:true
-    if ($LASTEXITCODE -ne 0 -and $LASTEXITCODE -ne 15007) { $failures += "${log}: wevtutil exit $LASTEXITCODE" }
+    if ($LASTEXITCODE -ne 0) { $failures += "${log}: wevtutil exit $LASTEXITCODE" }
 }
 $taskPath = '\Microsoft\Windows\Power Efficiency Diagnostics\'
 if (Get-ScheduledTask -TaskPath $taskPath -TaskName 'AnalyzeSystem' -ErrorAction SilentlyContinue) {

@@ -1,0 +1,173 @@
+# The machines the tweak scripts are run on: one ordinary Windows 11 desktop, and the situations
+# that differ from it in one respect each. Get-KorvaneMachine returns a fresh copy to change.
+
+$script:RemoteAssistance = '@FirewallAPI.dll,-33002'
+$script:HighPerformance = '8c5e7fda-e8bf-4a96-9a85-a6e23a8c635c'
+$script:Balanced = '381b4222-f694-41f0-9685-ff5bb260df2e'
+$script:PowerSaver = 'a1841308-3541-4fab-bc81-f71556f20b4a'
+$script:OemPlan = 'd0f1c2e3-0000-4000-8000-00000000aaaa'
+$script:Usb = '2a737441-1930-4402-8d77-b2bebba308a3/48e6b7a6-50f5-4782-a5d4-53bb8f07e226'
+$script:Ethernet = '{11111111-1111-1111-1111-111111111111}'
+$script:WiFi = '{22222222-2222-2222-2222-222222222222}'
+$script:Tunnel = '{33333333-3333-3333-3333-333333333333}'
+$script:Interfaces = 'HKLM:\SYSTEM\CurrentControlSet\Services\Tcpip\Parameters\Interfaces'
+$script:GpuWithDriverMsi = 'PCI\VEN_10DE&DEV_2684\4&1'
+$script:GpuWithoutMsi = 'PCI\VEN_8086&DEV_A780\3&2'
+$script:MsiKey = '\Device Parameters\Interrupt Management\MessageSignaledInterruptProperties'
+
+$script:ServiceNames = @(
+    'DiagTrack', 'AssignedAccessManagerSvc', 'CDPSvc', 'UsoSvc', 'WpnService', 'PcaSvc', 'StorSvc', 'camsvc',
+    'InventorySvc', 'WSAIFabricSvc', 'edgeupdate', 'SysMain', 'Spooler', 'TrkWks', 'MapsBroker', 'WSearch', 'BITS',
+    'WerSvc', 'NvTelemetryContainer', 'AudioSrv'
+)
+$script:TaskNames = @(
+    '\Microsoft\Windows\Application Experience\Microsoft Compatibility Appraiser',
+    '\Microsoft\Windows\Application Experience\ProgramDataUpdater',
+    '\Microsoft\Windows\Application Experience\StartupAppTask',
+    '\Microsoft\Windows\Customer Experience Improvement Program\Consolidator',
+    '\Microsoft\Windows\Customer Experience Improvement Program\UsbCeip',
+    '\Microsoft\Windows\DiskDiagnostic\Microsoft-Windows-DiskDiagnosticDataCollector',
+    '\Microsoft\Windows\Feedback\Siuf\DmClient',
+    '\Microsoft\Windows\Feedback\Siuf\DmClientOnScenarioDownload',
+    '\Microsoft\Windows\Application Experience\PcaPatchDbTask',
+    '\Microsoft\Windows\DiskDiagnostic\Microsoft-Windows-DiskDiagnosticResolver',
+    '\Microsoft\Windows\Maintenance\WinSAT',
+    '\Microsoft\Windows\Windows Error Reporting\QueueReporting',
+    '\Microsoft\Windows\Power Efficiency Diagnostics\AnalyzeSystem',
+    '\Microsoft\Windows\DiskCleanup\SilentCleanup'
+)
+
+function Get-KorvaneMachine {
+    $registry = [ordered]@{
+        'HKLM:\SOFTWARE\Microsoft\Windows\CurrentVersion\MMDevices\Audio\Render\{0.0.0.00000000}.{aaaa}' = @{ DeviceState = @(1, 'DWord') }
+        'HKLM:\SOFTWARE\Microsoft\Windows\CurrentVersion\MMDevices\Audio\Render\{0.0.0.00000000}.{bbbb}\FxProperties' = @{}
+        'HKLM:\SYSTEM\CurrentControlSet\Control' = @{}
+        'HKLM:\SYSTEM\CurrentControlSet\Services\Xbl_Save' = @{ Start = @(3, 'DWord') }
+        'HKLM:\SYSTEM\CurrentControlSet\Services\Tcpip\Parameters' = @{}
+        "$Interfaces\$Ethernet" = @{ NameServer = @('', 'String') }
+        "$Interfaces\$WiFi" = @{ NameServer = @('192.168.1.2,192.168.1.3', 'String') }
+        "$Interfaces\$Tunnel" = @{ TcpAckFrequency = @(1, 'DWord'); TCPNoDelay = @(1, 'DWord') }
+        "HKLM:\SYSTEM\CurrentControlSet\Enum\$GpuWithDriverMsi$MsiKey" = @{ MSISupported = @(1, 'DWord') }
+        "HKLM:\SYSTEM\CurrentControlSet\Enum\$GpuWithoutMsi\Device Parameters" = @{}
+        'HKCU:\Control Panel\Desktop' = @{ UserPreferencesMask = @(@(158, 30, 7, 128, 18, 0, 0, 0), 'Binary') }
+        'HKCU:\Control Panel\International' = @{ LocaleName = @('en-US', 'String') }
+        'HKCU:\Keyboard Layout\Preload' = @{ '1' = @('00000409', 'String'); '2' = @('00000407', 'String') }
+        'HKCU:\Software\Microsoft\Windows\CurrentVersion\Run' = @{ OneDrive = @('"C:\OneDrive.exe" /background', 'String') }
+        'HKCU:\Software\Microsoft\Siuf\Rules' = @{ PeriodInNanoSeconds = @(0, 'DWord') }
+        'HKCU:\Software\Classes\Local Settings\Software\Microsoft\Windows\Shell\Bags\AllFolders\Shell' = @{ FolderType = @('NotSpecified', 'String') }
+    }
+    $services = [ordered]@{}
+    foreach ($name in $ServiceNames) {
+        # Spooler starts on demand on this machine, unlike the type the fixed undo assumes.
+        $start = if ($name -eq 'Spooler') { 3 } elseif ($name -in 'WSearch', 'BITS') { 2 } else { 2 }
+        $services[$name] = @{ status = 'Running'; start = $start }
+        $values = @{ Start = @($start, 'DWord') }
+        if ($name -eq 'BITS') { $values.DelayedAutostart = @(1, 'DWord') }
+        $registry["HKLM:\SYSTEM\CurrentControlSet\Services\$name"] = $values
+    }
+    [ordered]@{
+        language        = 'en-US'
+        services        = $services
+        tasks           = [Collections.ArrayList]@($TaskNames)
+        adapters        = @(
+            @{ name = 'Ethernet'; index = 5; guid = $Ethernet; status = 'Up'; keywords = @('*EEE', '*SpeedDuplex') },
+            @{ name = 'Wi-Fi'; index = 7; guid = $WiFi; status = 'Up'; keywords = @('*SpeedDuplex') }
+        )
+        firewall        = @(
+            @{ name = 'RemoteAssistance-In-TCP'; group = $RemoteAssistance; display_group = 'Remote Assistance'; enabled = 'True' },
+            @{ name = 'RemoteAssistance-Out-TCP'; group = $RemoteAssistance; display_group = 'Remote Assistance'; enabled = 'True' },
+            @{ name = 'RemoteAssistance-PnrpSvc-In'; group = $RemoteAssistance; display_group = 'Remote Assistance'; enabled = 'False' }
+        )
+        power           = @{
+            schemes  = @(
+                @{ guid = $Balanced; name = 'Balanced' },
+                @{ guid = $HighPerformance; name = 'High performance' },
+                @{ guid = $PowerSaver; name = 'Power saver' },
+                @{ guid = $OemPlan; name = 'Acme Quiet' }
+            )
+            hidden   = @()
+            defaults = @(
+                @{ guid = $Balanced; name = 'Balanced' },
+                @{ guid = $HighPerformance; name = 'High performance' },
+                @{ guid = $PowerSaver; name = 'Power saver' }
+            )
+            active   = $OemPlan
+            values   = @{ $Usb = @(1, 1) }
+        }
+        hibernation_supported = $true
+        hypervisorlaunchtype  = $null
+        displays        = @(@{ id = $GpuWithDriverMsi; name = 'NVIDIA GeForce' }, @{ id = $GpuWithoutMsi; name = 'Intel Graphics' })
+        processes       = @('explorer', 'Widgets', 'WidgetService', 'OneDrive')
+        appx            = @('Microsoft.WidgetsPlatformRuntime', 'MicrosoftWindows.Client.WebExperience')
+        defender        = $true
+        memory_modules  = @(8589934592, 8589934592)
+        restore_points  = 0
+        missing_logs    = @()
+        registry_denied = @()
+        registry        = $registry
+        # Packages that removal leaves staged, for the Widgets undo.
+        files           = @(
+            'C/Program Files/WindowsApps/Microsoft.WidgetsPlatformRuntime_1.6.2.0_x64__8wekyb3d8bbwe/AppxManifest.xml',
+            'C/Program Files/WindowsApps/MicrosoftWindows.Client.WebExperience_524.0.0.0_x64__cw5n1h2txyewy/AppxManifest.xml',
+            'C/Program Files/WindowsApps/MicrosoftWindows.Client.WebExperience_423.1.0.0_x64__cw5n1h2txyewy/AppxManifest.xml'
+        )
+    }
+}
+
+# Each situation: which scripts it can tell apart from the ordinary machine (a pattern of their
+# text; the others would run exactly as there) and what it changes.
+$script:Situations = [ordered]@{
+    ordinary = @{ relevant = '.'; change = {} }
+    missing_service = @{
+        relevant = 'Service\b'
+        change = { param($m) foreach ($name in 'WerSvc', 'NvTelemetryContainer', 'DiagTrack', 'WSearch', 'edgeupdate') {
+            $m.services.Remove($name); $m.registry.Remove("HKLM:\SYSTEM\CurrentControlSet\Services\$name") } }
+    }
+    missing_task = @{
+        relevant = 'ScheduledTask|schtasks'
+        change = { param($m) foreach ($task in @($m.tasks | Where-Object { $_ -match 'Consolidator|WinSAT|DmClient$|AnalyzeSystem|SilentCleanup' })) { $m.tasks.Remove($task) } }
+    }
+    adapter_down = @{
+        relevant = 'NetAdapter'
+        change = { param($m) $m.adapters[0].status = 'Disconnected' }
+    }
+    non_english = @{
+        relevant = 'netsh|FirewallRule|powercfg'
+        change = { param($m)
+            $m.language = 'fr-FR'
+            foreach ($rule in $m.firewall) { $rule.display_group = 'Assistance à distance' }
+            $m.power.schemes[0].name = 'Utilisation normale'; $m.power.schemes[1].name = 'Performances élevées'
+            $m.power.schemes[2].name = 'Économies d''énergie' }
+    }
+    no_high_performance = @{
+        relevant = 'duplicatescheme'
+        change = { param($m) $m.power.schemes = @($m.power.schemes | Where-Object { $_.guid -ne $HighPerformance }); $m.power.defaults = @($m.power.schemes[0]) }
+    }
+    high_performance_hidden = @{
+        relevant = 'duplicatescheme'
+        change = { param($m) $m.power.hidden = @($m.power.schemes | Where-Object { $_.guid -eq $HighPerformance })
+            $m.power.schemes = @($m.power.schemes | Where-Object { $_.guid -ne $HighPerformance }) }
+    }
+    hibernation_unsupported = @{
+        relevant = 'hibernate'
+        change = { param($m) $m.hibernation_supported = $false }
+    }
+    explorer_restart_fails = @{
+        relevant = 'explorer'
+        change = { param($m) $m.processes = @($m.processes | Where-Object { $_ -ne 'explorer' }); $m.explorer_start_fails = $true }
+    }
+}
+
+# Exit codes other than 0, by "<script file>|<situation>", each as the entry's description has it.
+$script:ExpectedFailures = @{
+    # Nothing says a missing WerSvc is passed over: setting it cannot be done.
+    'disable_error_reporting.apply.ps1|missing_service' = 1
+    'disable_error_reporting.undo.ps1|missing_service'  = 1
+    # Undo sets diagtrack unconditionally (only wermgr is "when present").
+    'telemetry.undo.ps1|missing_service'                = 1
+    # Storage Sense's cleanup task is the whole of the apply.
+    'storage_sense_setup.apply.ps1|missing_task'        = 1
+    # Hibernation that cannot be switched is a failure to report, both ways.
+    'disable_hibernation.apply.ps1|hibernation_unsupported' = 1
+    'disable_hibernation.undo.ps1|hibernation_unsupported'  = 1
+}
