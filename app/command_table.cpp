@@ -101,6 +101,9 @@ Prepared save_log(const Json& args, Context&) {
 
 #undef KORVANE_READ_ARG
 
+// Lane::Slow: the direct commands that run PowerShell, one at a time among themselves (two memory
+// trims never overlap; a startup change waits for the listing before it). Every other direct
+// command answers from memory, the registry or a file and never waits behind them.
 constexpr CommandSpec kCommands[] = {
     {"get_applied_tweaks", CommandKind::Direct, get_applied_tweaks},
     {"get_stale_tweaks", CommandKind::Direct, get_stale_tweaks},
@@ -113,14 +116,14 @@ constexpr CommandSpec kCommands[] = {
     {"get_live_stats", CommandKind::Direct, live_stats::prepare_get_live_stats},
     {"is_elevated", CommandKind::Direct, maintenance::prepare_is_elevated},
     {"is_laptop", CommandKind::Direct, maintenance::prepare_is_laptop},
-    {"free_system_ram", CommandKind::Direct, maintenance::prepare_free_system_ram},
-    {"clear_temp_files", CommandKind::Direct, maintenance::prepare_clear_temp_files},
-    {"restart_explorer", CommandKind::Direct, maintenance::prepare_restart_explorer},
-    {"create_restore_point", CommandKind::Direct, restore_points::prepare_create_restore_point},
-    {"get_restore_points", CommandKind::Direct, restore_points::prepare_get_restore_points},
-    {"run_system_restore", CommandKind::Direct, restore_points::prepare_run_system_restore},
-    {"list_startup_programs", CommandKind::Direct, startup_programs::prepare_list_startup_programs},
-    {"set_startup_enabled", CommandKind::Direct, startup_programs::prepare_set_startup_enabled},
+    {"free_system_ram", CommandKind::Direct, maintenance::prepare_free_system_ram, Lane::Slow},
+    {"clear_temp_files", CommandKind::Direct, maintenance::prepare_clear_temp_files, Lane::Slow},
+    {"restart_explorer", CommandKind::Direct, maintenance::prepare_restart_explorer, Lane::Slow},
+    {"create_restore_point", CommandKind::Direct, restore_points::prepare_create_restore_point, Lane::Slow},
+    {"get_restore_points", CommandKind::Direct, restore_points::prepare_get_restore_points, Lane::Slow},
+    {"run_system_restore", CommandKind::Direct, restore_points::prepare_run_system_restore, Lane::Slow},
+    {"list_startup_programs", CommandKind::Direct, startup_programs::prepare_list_startup_programs, Lane::Slow},
+    {"set_startup_enabled", CommandKind::Direct, startup_programs::prepare_set_startup_enabled, Lane::Slow},
     {"start_game_monitor", CommandKind::Task, services::game_monitor::prepare_start_game_monitor},
     {"stop_game_monitor", CommandKind::Direct, services::game_monitor::prepare_stop_game_monitor},
     {"send_telemetry_ping", CommandKind::Direct, services::usage_ping::prepare_send_telemetry_ping},

@@ -17,9 +17,14 @@ struct LiveState;
 
 namespace korvane::bridge {
 
-// Direct commands run one at a time on the direct-command thread; task commands run on a worker
-// of the task pool and may overlap everything else.
+// Direct commands run one at a time, in arrival order, within their lane; task commands run on a
+// worker of the task pool and may overlap everything else.
 enum class CommandKind { Direct, Task };
+
+// The lane of a direct command. Commands that run PowerShell or otherwise block for long share the
+// slow lane; the quick ones (in-memory state, registry reads, the log) have a lane of their own,
+// so that they never wait behind a script. Tasks ignore it.
+enum class Lane { Quick, Slow };
 
 // Supplied by the bridge, never sent by the page.
 struct Context {
@@ -40,6 +45,7 @@ struct CommandSpec {
     std::string_view name;
     CommandKind kind;
     PrepareFn prepare;
+    Lane lane = Lane::Quick;
 };
 
 // Reads argument `key` with `read`; a missing key or a refusal becomes

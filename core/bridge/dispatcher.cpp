@@ -40,7 +40,7 @@ void Dispatcher::dispatch(const std::string& command, Json args, ReplyFn reply) 
         run_command(*spec, args, context_, reply);
     };
     if (spec->kind == CommandKind::Direct) {
-        direct_.post(std::move(job));
+        (spec->lane == Lane::Slow ? slow_lane_ : quick_lane_).post(std::move(job));
     } else {
         workers_.post(std::move(job));
     }

@@ -1,4 +1,4 @@
-// No OS code: routes page commands to the direct-command thread or the task workers.
+// No OS code: routes page commands to the direct-command lanes or the task workers.
 #pragma once
 
 #include <functional>
@@ -27,7 +27,8 @@ private:
     // The executors come last so that they are destroyed first: queued work finishes while the
     // context is still alive.
     WorkerPool workers_;
-    SerialExecutor direct_;
+    SerialExecutor quick_lane_{"korvane-quick"};
+    SerialExecutor slow_lane_{"korvane-slow"};
 };
 
 }  // namespace korvane::bridge

@@ -1,9 +1,12 @@
-// No OS code: the direct-command thread.
+// No OS code: a direct-command lane's thread.
 #include "core/bridge/serial_executor.h"
+
+#include "platform/thread_name.h"
 
 namespace korvane::bridge {
 
-SerialExecutor::SerialExecutor() : thread_([this] { loop(); }) {}
+SerialExecutor::SerialExecutor(std::string thread_name)
+    : thread_name_(std::move(thread_name)), thread_([this] { loop(); }) {}
 
 SerialExecutor::~SerialExecutor() {
     {
@@ -23,6 +26,7 @@ void SerialExecutor::post(std::function<void()> job) {
 }
 
 void SerialExecutor::loop() {
+    platform::name_this_thread(thread_name_);
     for (;;) {
         std::function<void()> job;
         {

@@ -5,13 +5,15 @@
 #include <deque>
 #include <functional>
 #include <mutex>
+#include <string>
 #include <thread>
 
 namespace korvane::bridge {
 
 class SerialExecutor {
 public:
-    SerialExecutor();
+    // `thread_name` names the thread for debuggers and the process listing.
+    explicit SerialExecutor(std::string thread_name = "korvane-serial");
     SerialExecutor(const SerialExecutor&) = delete;
     SerialExecutor& operator=(const SerialExecutor&) = delete;
     // Runs the jobs already posted, then joins the thread.
@@ -22,11 +24,12 @@ public:
 private:
     void loop();
 
+    std::string thread_name_;
     std::mutex mutex_;
     std::condition_variable wake_;
     std::deque<std::function<void()>> jobs_;
     bool stopping_ = false;
-    std::thread thread_;
+    std::thread thread_;  // last: starts once the members it uses exist
 };
 
 }  // namespace korvane::bridge

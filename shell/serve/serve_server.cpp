@@ -5,10 +5,14 @@
 
 #include <atomic>
 #include <condition_variable>
-#include <mutex>
-#include <thread>
 #include <future>
+#include <limits>
+#include <mutex>
 #include <optional>
+#include <thread>
+
+#include "core/bridge/worker_pool.h"
+#include "platform/thread_name.h"
 
 #include "shell/assets.h"
 #include "shell/content_policy.h"
@@ -20,9 +24,32 @@ namespace {
 
 constexpr const char* kTokenHeader = "X-Korvane-Token";
 constexpr const char* kLoopback = "127.0.0.1";
-// Enough for the page's requests in flight, the /events stream and a few direct commands that
-// hold their request for minutes (a restore point) without starving the rest.
-constexpr std::size_t kServerThreads = 16;
+// One thread per open connection: the /events streams and kept-alive connections each hold one,
+// as does a request waiting for a direct command (a restore point, minutes). Threads start when
+// a connection needs one and end after a while without one, so the cap only bounds a flood.
+constexpr std::size_t kMaxConnectionThreads = 128;
+constexpr std::chrono::seconds kIdleThreadLife{10};
+// How long a kept-alive connection may sit idle before the server closes it. The page's polling
+// keeps its connection busy well within this, so in use it stays open for good; it is short
+// because stopping the server waits for idle connections to time out (httplib cannot end them
+// early), and a new connection on loopback costs a fraction of a millisecond.
+constexpr time_t kKeepAliveSeconds = 5;
+
+// httplib's connection queue over a pool that grows on demand, so that a connection is never
+// queued behind others that hold their threads (event streams) however many there are.
+class GrowingTaskQueue : public httplib::TaskQueue {
+public:
+    GrowingTaskQueue()
+        : pool_(std::in_place, bridge::WorkerPoolOptions{.max_workers = kMaxConnectionThreads,
+                                                         .thread_name = "korvane-http",
+                                                         .idle_timeout = kIdleThreadLife}) {}
+    void enqueue(std::function<void()> fn) override { pool_->post(std::move(fn)); }
+    // Finishes the connections in hand, then joins their threads.
+    void shutdown() override { pool_.reset(); }
+
+private:
+    std::optional<bridge::WorkerPool> pool_;
+};
 
 void refuse(httplib::Response& res, int status, const char* text) {
     res.status = status;
@@ -46,7 +73,12 @@ struct ServeServer::Impl {
         : host(bridge_host), options(std::move(serve_options)), events(options.event_queue_per_client) {}
 
     void install_routes() {
-        server.new_task_queue = [] { return new httplib::ThreadPool(kServerThreads); };
+        server.new_task_queue = [] { return new GrowingTaskQueue(); };
+        // Each answer goes out at once, not after the client's delayed acknowledgement of the
+        // headers; and a connection serves as many requests as the page sends over it.
+        server.set_tcp_nodelay(true);
+        server.set_keep_alive_max_count(std::numeric_limits<std::size_t>::max());
+        server.set_keep_alive_timeout(kKeepAliveSeconds);
         server.set_payload_max_length(options.max_body_bytes);
         server.set_default_headers({
             {"Content-Security-Policy", content_security_policy(IpcChannel::SameOriginHttp)},
@@ -147,6 +179,7 @@ Result<int, std::string> ServeServer::bind() {
 void ServeServer::run() {
     Impl& impl = *impl_;
     std::thread listener([&impl] {
+        platform::name_this_thread("korvane-listen");
         impl.server.listen_after_bind();
         std::lock_guard lock(impl.run_mutex);
         impl.listener_done = true;

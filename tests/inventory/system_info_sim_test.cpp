@@ -1,11 +1,14 @@
-// get_system_info on the simulated host, with the real PowerShell stand-in answering the
-// hardware scripts from machine.json.
+// get_system_info on the simulated host: the hardware names read natively from the same
+// machine.json facts the real PowerShell stand-in answers the hardware scripts from.
 #include <gtest/gtest.h>
 
 #include <array>
 #include <cstdio>
 #include <thread>
 
+#include "core/powershell/runner.h"
+#include "services/inventory/hardware_names.h"
+#include "services/inventory/scripts.h"
 #include "tests/support/command_call.h"
 #include "tests/support/sim_stand_in.h"
 
@@ -44,14 +47,34 @@ TEST_F(SimSystemInfoTest, MachineJsonFactsAndTheSeededWindowsVersion) {
     EXPECT_EQ(info["battery_present"], false);
 }
 
-TEST_F(SimSystemInfoTest, FailingHardwareScriptsFallBackWithoutRejecting) {
-    use_powershell_script("echo 'NVIDIA GeForce RTX 4070'; echo boom >&2; exit 1");
-    const Json info = system_info();
-    EXPECT_EQ(info["gpu_name"], "Unknown");
-    EXPECT_EQ(info["motherboard"], "Unknown");
+TEST_F(SimSystemInfoTest, NativeNamesEqualTheScriptsAnswersOnTheSameFacts) {
+    // null: the fact is read from Linux (PCI display controllers, the DMI board) by both sides.
+    const char* machines[] = {
+        R"({"gpu_name": "NVIDIA GeForce RTX 4070", "motherboard": "ASUSTeK COMPUTER INC. ROG STRIX B550-F GAMING"})",
+        R"({"gpu_name": "Microsoft Basic Display Adapter", "motherboard": "To Be Filled By O.E.M. To Be Filled By O.E.M."})",
+        R"({"gpu_name": "  Parsec Virtual Display Adapter ", "motherboard": "   "})",
+        R"({"gpu_name": "", "motherboard": " Default String Default string "})",
+        R"({"gpu_name": null, "motherboard": null})",
+    };
+    for (const char* machine : machines) {
+        SCOPED_TRACE(machine);
+        write_machine_json(machine);
+        const auto script_answer = [](std::string_view script, std::string_view label) {
+            auto output = powershell::run_script(script, label, 30);
+            return output ? output.value() : std::string();
+        };
+        const Json info = system_info();
+        EXPECT_EQ(info["gpu_name"], gpu_name_from_output(script_answer(kGpuNameScript, "gpu")));
+        EXPECT_EQ(info["motherboard"], board_name_from_output(script_answer(kMotherboardScript, "motherboard")));
+    }
+}
 
+TEST_F(SimSystemInfoTest, HardwareNamesNeedNoPowerShell) {
+    write_machine_json(R"({"gpu_name": "AMD Radeon RX 7800 XT", "motherboard": "MSI MAG B650 TOMAHAWK WIFI"})");
     testing::set_environment("KORVANE_SIM_POWERSHELL", (sim_root() / "no-such-powershell").string());
-    EXPECT_EQ(system_info()["gpu_name"], "Unknown");
+    const Json info = system_info();
+    EXPECT_EQ(info["gpu_name"], "AMD Radeon RX 7800 XT");
+    EXPECT_EQ(info["motherboard"], "MSI MAG B650 TOMAHAWK WIFI");
 }
 
 TEST_F(SimSystemInfoTest, InvokeFindsTheStandInBesideKorvaneAndPrintsRealFigures) {

@@ -1,10 +1,9 @@
-// get_system_info on the host, with the test stand-in as PowerShell (it prints nothing for the
-// two hardware scripts, so both names fall back).
+// get_system_info on the host, with the test stand-in as PowerShell, which must not be started:
+// every fact, the hardware names included, is read natively.
 #include <gtest/gtest.h>
 
 #include <thread>
 
-#include "services/inventory/scripts.h"
 #include "tests/support/command_call.h"
 #include "tests/support/fake_powershell.h"
 
@@ -35,22 +34,16 @@ TEST(SystemInfoTest, EveryKeyInOrderWithTheHostsFigures) {
     }
     EXPECT_GT(info["total_memory_gb"].get<double>(), 0.0);
     EXPECT_LE(info["used_memory_gb"].get<double>(), info["total_memory_gb"].get<double>());
-    EXPECT_EQ(info["gpu_name"], "Unknown");
-    EXPECT_EQ(info["motherboard"], "Unknown");
+    // What the host names them (Wine and a container may have no adapter or board: "Unknown").
+    EXPECT_TRUE(info["gpu_name"].is_string() && !info["gpu_name"].get<std::string>().empty());
+    EXPECT_TRUE(info["motherboard"].is_string() && !info["motherboard"].get<std::string>().empty());
     ASSERT_TRUE(info["disks"].is_array());
     ASSERT_FALSE(info["disks"].empty());
     EXPECT_EQ(keys_of(info["disks"][0]), (std::vector<std::string>{"name", "mount", "total_gb", "free_gb"}));
     EXPECT_TRUE(info["battery_present"].is_boolean());
     EXPECT_TRUE(info["medal_installed"].is_boolean());
 
-    // Both hardware scripts ran, in order, through the runner's main form.
-    const std::vector<Json> runs = powershell.runs();
-    ASSERT_EQ(runs.size(), 2u);
-    const auto main_form = [](std::string_view script) {
-        return Json::array({"-NoProfile", "-NonInteractive", "-ExecutionPolicy", "Bypass", "-Command", script});
-    };
-    EXPECT_EQ(runs[0]["args"], main_form(kGpuNameScript));
-    EXPECT_EQ(runs[1]["args"], main_form(kMotherboardScript));
+    EXPECT_TRUE(powershell.runs().empty());
 }
 
 }  // namespace

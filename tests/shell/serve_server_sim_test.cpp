@@ -4,9 +4,15 @@
 #include <gtest/gtest.h>
 #include <httplib.h>
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
 #include <atomic>
 #include <future>
 #include <thread>
+#include <vector>
 
 #include "core/live_state/live_state.h"
 #include "shell/content_policy.h"
@@ -177,6 +183,93 @@ TEST_F(ServeServerTest, StopEndsOpenEventStreams) {
     server.stop();
     EXPECT_EQ(running.wait_for(std::chrono::seconds(20)), std::future_status::ready) << "run() returned";
     EXPECT_EQ(reading.wait_for(std::chrono::seconds(5)), std::future_status::ready) << "the client saw the end";
+}
+
+// A plain loopback socket, to see what the server does with one connection.
+class RawConnection {
+public:
+    explicit RawConnection(int port) : fd_(socket(AF_INET, SOCK_STREAM, 0)) {
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_port = htons(static_cast<std::uint16_t>(port));
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        connected_ = connect(fd_, reinterpret_cast<sockaddr*>(&address), sizeof(address)) == 0;
+    }
+    ~RawConnection() { close(fd_); }
+    RawConnection(const RawConnection&) = delete;
+    RawConnection& operator=(const RawConnection&) = delete;
+
+    bool connected() const { return connected_; }
+
+    // Sends one request and reads its whole answer (headers and a Content-Length body); empty
+    // when the server closed the connection instead.
+    std::string exchange(const std::string& request) {
+        if (send(fd_, request.data(), request.size(), MSG_NOSIGNAL) != static_cast<ssize_t>(request.size())) return {};
+        std::string answer;
+        char buffer[4096];
+        for (;;) {
+            const auto head_end = answer.find("\r\n\r\n");
+            if (head_end != std::string::npos) {
+                const auto length_at = answer.find("Content-Length: ");
+                const std::size_t length = length_at == std::string::npos ? 0 : std::stoul(answer.substr(length_at + 16));
+                if (answer.size() >= head_end + 4 + length) return answer;
+            }
+            const ssize_t got = recv(fd_, buffer, sizeof(buffer), 0);
+            if (got <= 0) return {};
+            answer.append(buffer, static_cast<std::size_t>(got));
+        }
+    }
+
+private:
+    int fd_;
+    bool connected_ = false;
+};
+
+TEST_F(ServeServerTest, OneConnectionCarriesEveryRequestThePageSends) {
+    RawConnection connection(port);
+    ASSERT_TRUE(connection.connected());
+    for (int n = 1; n <= 12; ++n) {
+        SCOPED_TRACE(n);
+        const std::string body = R"({"id": )" + std::to_string(n) + R"(, "cmd": "echo", "args": {}})";
+        const std::string answer = connection.exchange(
+            "POST /ipc HTTP/1.1\r\nHost: 127.0.0.1:" + std::to_string(port) + "\r\nX-Korvane-Token: " + kToken +
+            "\r\nContent-Type: application/json\r\nContent-Length: " + std::to_string(body.size()) + "\r\n\r\n" + body);
+        ASSERT_TRUE(answer.starts_with("HTTP/1.1 200")) << answer;
+        EXPECT_EQ(answer.find("Connection: close"), std::string::npos) << answer;
+        EXPECT_NE(answer.find(R"("id":)" + std::to_string(n)), std::string::npos) << answer;
+    }
+}
+
+TEST_F(ServeServerTest, StopEndsAConnectionKeptOpenAndIdle) {
+    RawConnection connection(port);
+    ASSERT_TRUE(connection.connected());
+    const std::string answer = connection.exchange("GET / HTTP/1.1\r\nHost: 127.0.0.1:" + std::to_string(port) + "\r\n\r\n");
+    ASSERT_TRUE(answer.starts_with("HTTP/1.1 200")) << answer.substr(0, 200);
+    server.stop();
+    EXPECT_EQ(running.wait_for(std::chrono::seconds(20)), std::future_status::ready) << "run() returned";
+}
+
+TEST_F(ServeServerTest, ManyOpenEventStreamsLeaveTheBridgeAnswering) {
+    constexpr int kStreams = 24;
+    std::atomic<int> open_streams{0};
+    std::vector<std::future<httplib::Result>> readers;
+    for (int i = 0; i < kStreams; ++i) {
+        readers.push_back(std::async(std::launch::async, [&] {
+            bool counted = false;
+            return client().Get("/events?token=" + kToken, [&](const char*, std::size_t) {
+                if (!counted) ++open_streams;
+                counted = true;
+                return true;
+            });
+        }));
+    }
+    for (int i = 0; i < 1000 && open_streams < kStreams; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    ASSERT_EQ(open_streams.load(), kStreams);
+    auto answered = std::async(std::launch::async, [&] { return status_of(ipc(R"({"id": 1, "cmd": "echo", "args": {}})")); });
+    ASSERT_EQ(answered.wait_for(std::chrono::seconds(10)), std::future_status::ready) << "the bridge call was queued";
+    EXPECT_EQ(answered.get(), 200);
+    server.stop();
+    for (auto& reader : readers) EXPECT_EQ(reader.wait_for(std::chrono::seconds(10)), std::future_status::ready);
 }
 
 }  // namespace
