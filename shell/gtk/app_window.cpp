@@ -101,6 +101,19 @@ gboolean on_permission_request(WebKitWebView*, WebKitPermissionRequest* request,
     return TRUE;
 }
 
+// The work area of the monitor the window will open on; the design size when none is known.
+PixelRect primary_work_area() {
+    GdkDisplay* display = gdk_display_get_default();
+    GdkMonitor* monitor = display != nullptr ? gdk_display_get_primary_monitor(display) : nullptr;
+    if (monitor == nullptr && display != nullptr && gdk_display_get_n_monitors(display) > 0) {
+        monitor = gdk_display_get_monitor(display, 0);
+    }
+    if (monitor == nullptr) return PixelRect{0, 0, kInitialWidth, kInitialHeight};
+    GdkRectangle area{};
+    gdk_monitor_get_workarea(monitor, &area);
+    return PixelRect{area.x, area.y, area.x + area.width, area.y + area.height};
+}
+
 }  // namespace
 
 AppWindow::AppWindow(bridge::Dispatcher& dispatcher, EventRelay& events, const std::filesystem::path& data_folder)
@@ -123,10 +136,12 @@ AppWindow::AppWindow(bridge::Dispatcher& dispatcher, EventRelay& events, const s
     if (const auto icon = window_icon()) gtk_window_set_icon(window, icon.get());
     gtk_window_set_decorated(window, FALSE);
     gtk_window_set_resizable(window, TRUE);
-    gtk_window_set_default_size(window, kInitialWidth, kInitialHeight);
+    // GDK measures in logical pixels already: the design sizes, held to the screen's work area.
+    const WindowPlacement placement = fit_to_work_area(primary_work_area(), kLogicalDpi);
+    gtk_window_set_default_size(window, placement.start.width(), placement.start.height());
     GdkGeometry hints{};
-    hints.min_width = kMinimumWidth;
-    hints.min_height = kMinimumHeight;
+    hints.min_width = placement.minimum.width;
+    hints.min_height = placement.minimum.height;
     gtk_window_set_geometry_hints(window, nullptr, &hints, GDK_HINT_MIN_SIZE);
     gtk_container_add(GTK_CONTAINER(window), GTK_WIDGET(web_view_));
     g_signal_connect(window, "delete-event", G_CALLBACK(on_delete), this);

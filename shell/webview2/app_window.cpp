@@ -2,6 +2,7 @@
 #include "shell/webview2/app_window.h"
 
 #include <dwmapi.h>
+#include <shellapi.h>
 #include <shlwapi.h>
 #include <windowsx.h>
 
@@ -65,6 +66,40 @@ void subscribe(ICoreWebView2* web_view, HRESULT (ICoreWebView2::*add)(Handler*, 
     (web_view->*add)(make_callback<Handler>(iid, std::forward<F>(handle)).get(), &token);
 }
 
+PixelRect pixel_rect(const RECT& rect) { return PixelRect{rect.left, rect.top, rect.right, rect.bottom}; }
+
+// The work area of a monitor: the monitor without its docked taskbar.
+PixelRect work_area_of(HMONITOR monitor, MONITORINFO* info_out = nullptr) {
+    MONITORINFO info{};
+    info.cbSize = sizeof info;
+    if (!GetMonitorInfoW(monitor, &info)) {
+        SystemParametersInfoW(SPI_GETWORKAREA, 0, &info.rcWork, 0);
+        info.rcMonitor = info.rcWork;
+    }
+    if (info_out != nullptr) *info_out = info;
+    return pixel_rect(info.rcWork);
+}
+
+// ... of the monitor most of the window is on.
+PixelRect work_area_of(HWND window) { return work_area_of(MonitorFromWindow(window, MONITOR_DEFAULTTONEAREST)); }
+
+// The edges of this monitor where an auto-hiding taskbar waits.
+AutoHideEdges auto_hide_edges(const RECT& monitor) {
+    const auto on_edge = [&monitor](UINT edge) {
+        APPBARDATA bar{};
+        bar.cbSize = sizeof bar;
+        bar.uEdge = edge;
+        bar.rc = monitor;
+        return SHAppBarMessage(ABM_GETAUTOHIDEBAREX, &bar) != 0;
+    };
+    return AutoHideEdges{on_edge(ABE_LEFT), on_edge(ABE_TOP), on_edge(ABE_RIGHT), on_edge(ABE_BOTTOM)};
+}
+
+UINT dpi_of(HWND window) {
+    const UINT dpi = window != nullptr ? GetDpiForWindow(window) : 0;
+    return dpi == 0 ? USER_DEFAULT_SCREEN_DPI : dpi;
+}
+
 bool register_window_class(HINSTANCE instance, WNDPROC procedure) {
     WNDCLASSEXW window_class{};
     window_class.cbSize = sizeof window_class;
@@ -121,13 +156,15 @@ Result<void, std::string> AppWindow::open() {
     if (!register_window_class(instance, &AppWindow::window_procedure)) {
         return korvane::fail("Korvane cannot create its window: " + platform::system_message_text(GetLastError()));
     }
-    // The system places the window; its size follows the DPI of the monitor it lands on.
+    // The system picks the monitor; the window is then sized for its DPI, held to its work area
+    // and centred there.
     if (CreateWindowExW(0, kWindowClass, L"Korvane", WS_OVERLAPPEDWINDOW, CW_USEDEFAULT, CW_USEDEFAULT,
                         kInitialWidth, kInitialHeight, nullptr, nullptr, instance, this) == nullptr) {
         return korvane::fail("Korvane cannot create its window: " + platform::system_message_text(GetLastError()));
     }
-    SetWindowPos(window_, nullptr, 0, 0, scaled(kInitialWidth), scaled(kInitialHeight),
-                 SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE | SWP_FRAMECHANGED);
+    const PixelRect start = fit_to_work_area(work_area_of(window_), static_cast<int>(dpi_of(window_))).start;
+    SetWindowPos(window_, nullptr, start.left, start.top, start.width(), start.height(),
+                 SWP_NOZORDER | SWP_NOACTIVATE | SWP_FRAMECHANGED);
     // A sliver of frame kept by the compositor gives the borderless window its drop shadow.
     const MARGINS shadow{0, 0, 0, 1};
     platform::win32::dwm::DwmExtendFrameIntoClientArea(window_, &shadow);
@@ -327,9 +364,7 @@ void AppWindow::flush_outbox() {
 }
 
 int AppWindow::scaled(int logical) const {
-    UINT dpi = window_ != nullptr ? GetDpiForWindow(window_) : 0;
-    if (dpi == 0) dpi = USER_DEFAULT_SCREEN_DPI;
-    return MulDiv(logical, static_cast<int>(dpi), USER_DEFAULT_SCREEN_DPI);
+    return MulDiv(logical, static_cast<int>(dpi_of(window_)), USER_DEFAULT_SCREEN_DPI);
 }
 
 void AppWindow::fit_web_view() {
@@ -402,26 +437,25 @@ LRESULT AppWindow::handle(UINT message, WPARAM wparam, LPARAM lparam) {
         case WM_NCCALCSIZE:
             if (wparam == TRUE) {
                 // No frame: the client area is the whole window. A maximised window reaches past the
-                // monitor by its frame's width, which must stay out of sight.
+                // monitor by its frame's width, which must stay out of sight: its client area is the
+                // work area, short of any auto-hiding taskbar's edge.
                 if (IsZoomed(window_)) {
-                    const UINT dpi = GetDpiForWindow(window_);
-                    const int padding = GetSystemMetricsForDpi(SM_CXPADDEDBORDER, dpi);
                     RECT& rect = reinterpret_cast<NCCALCSIZE_PARAMS*>(lparam)->rgrc[0];
-                    const int x = GetSystemMetricsForDpi(SM_CXFRAME, dpi) + padding;
-                    const int y = GetSystemMetricsForDpi(SM_CYFRAME, dpi) + padding;
-                    rect.left += x;
-                    rect.right -= x;
-                    rect.top += y;
-                    rect.bottom -= y;
+                    MONITORINFO monitor{};
+                    const PixelRect work = work_area_of(MonitorFromRect(&rect, MONITOR_DEFAULTTONEAREST), &monitor);
+                    const PixelRect client = maximised_client_area(work, auto_hide_edges(monitor.rcMonitor));
+                    rect = RECT{client.left, client.top, client.right, client.bottom};
                 }
                 return 0;
             }
             break;
         case WM_NCHITTEST: return hit_test(lparam);
         case WM_GETMINMAXINFO: {
+            // The design minimum, unless the monitor's work area is smaller.
             auto* limits = reinterpret_cast<MINMAXINFO*>(lparam);
-            limits->ptMinTrackSize.x = scaled(kMinimumWidth);
-            limits->ptMinTrackSize.y = scaled(kMinimumHeight);
+            const PixelSize minimum = fit_to_work_area(work_area_of(window_), static_cast<int>(dpi_of(window_))).minimum;
+            limits->ptMinTrackSize.x = minimum.width;
+            limits->ptMinTrackSize.y = minimum.height;
             return 0;
         }
         case WM_DPICHANGED: {
