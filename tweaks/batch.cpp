@@ -3,13 +3,10 @@
 
 #include <algorithm>
 
-#include "core/powershell/runner.h"
 #include "tweaks/tweak_procedures.h"
 
 namespace korvane::tweaks {
 namespace {
-
-constexpr std::uint64_t kExplorerRestartTimeoutSecs = 180;
 
 Json progress(std::string_view id, std::size_t index, std::size_t total, std::string_view status,
               const std::optional<std::string>& error) {
@@ -53,7 +50,8 @@ Json run_batch(const std::vector<BatchItem>& items, BatchMode mode, bridge::Even
 
     if (restart_wanted && any_succeeded) {
         send_progress(events, progress(kExplorerRestartId, total, total + 1, start_status, std::nullopt));
-        const auto restarted = powershell::run_script(kShortExplorerRestart, "explorer", kExplorerRestartTimeoutSecs);
+        // The core restarts Explorer itself: for this session only, coming back unelevated.
+        const auto restarted = restart_explorer();
         const std::optional<std::string> error = restarted ? std::nullopt : std::optional(restarted.error());
         send_progress(events, progress(kExplorerRestartId, total, total + 1, error ? "error" : "done", error));
         if (error) answer.push_back(outcome(kExplorerRestartId, error));

@@ -1,32 +1,59 @@
 // No OS code: apply and undo of one tweak.
 #include "tweaks/tweak_procedures.h"
 
-#include "core/text/replace_all.h"
-
 #include <algorithm>
+#include <mutex>
+#include <utility>
 
 #include "core/powershell/runner.h"
+#include "core/text/replace_all.h"
+#include "platform/explorer_restart.h"
 #include "tweaks/applied_state.h"
+#include "tweaks/registry_path.h"
 #include "tweaks/registry_writer.h"
 
 namespace korvane::tweaks {
 namespace {
 
-Result<void, std::string> run_tweak_script(const std::string& tweak_id, const TweakDef& def,
+std::mutex hooks_mutex;
+SessionHooks& hooks() {
+    static SessionHooks installed{platform::restart_explorer, platform::session_users};
+    return installed;
+}
+
+SessionHooks current_hooks() {
+    std::lock_guard lock(hooks_mutex);
+    return hooks();
+}
+
+// Runs the script, answering whether it asked for an Explorer restart.
+Result<bool, std::string> run_tweak_script(const std::string& tweak_id, const TweakDef& def,
                                            const std::optional<std::string>& script, bool defer) {
-    if (!script || script->empty()) return {};
-    const std::string prepared = prepare_script(*script, def.needs_explorer_restart, defer);
-    auto ran = powershell::run_script(prepared, tweak_id, script_timeout_secs(def));
+    if (!script || script->empty()) return false;
+    const PreparedScript prepared = prepare_script(*script, def.needs_explorer_restart, defer);
+    auto ran = powershell::run_script(prepared.text, tweak_id, script_timeout_secs(def));
     if (!ran) return fail(std::move(ran).error());
-    return {};
+    return prepared.restart_after;
+}
+
+bool names_user_hive(const std::optional<std::string>& script) {
+    if (!script) return false;
+    std::string lower;
+    for (const char c : *script) lower.push_back(static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c));
+    // HKCU:\..., Registry::HKEY_CURRENT_USER\..., [Microsoft.Win32.Registry]::CurrentUser
+    return lower.find("hkcu:") != std::string::npos || lower.find("hkey_current_user") != std::string::npos ||
+           lower.find("registry]::currentuser") != std::string::npos;
 }
 
 }  // namespace
 
-std::string prepare_script(std::string_view script, bool needs_explorer_restart, bool defer_explorer_restart) {
-    if (!needs_explorer_restart || !defer_explorer_restart) return std::string(script);
-    return text::replace_all(text::replace_all(script, kLongExplorerRestart, kExplorerRestartDeferred),
-                       kShortExplorerRestart, kExplorerRestartDeferred);
+PreparedScript prepare_script(std::string_view script, bool needs_explorer_restart, bool defer_explorer_restart) {
+    const bool deferred = needs_explorer_restart && defer_explorer_restart;
+    const std::string_view stand_in = deferred ? kExplorerRestartDeferred : kExplorerRestartByCore;
+    std::string text = text::replace_all(text::replace_all(script, kLongExplorerRestart, stand_in),
+                                         kShortExplorerRestart, stand_in);
+    const bool had_restart = text != script;
+    return PreparedScript{std::move(text), had_restart && !deferred};
 }
 
 std::uint64_t script_timeout_secs(const TweakDef& def) {
@@ -34,17 +61,40 @@ std::uint64_t script_timeout_secs(const TweakDef& def) {
     return std::max<std::uint64_t>(*def.script_timeout_secs, 1);
 }
 
+bool changes_user_settings(const TweakDef& def) {
+    const bool user_value = std::any_of(def.registry.begin(), def.registry.end(), [](const RegEntry& entry) {
+        const auto path = parse_registry_path(entry.path);
+        return path && path->hive == platform::registry::Hive::CurrentUser;
+    });
+    return user_value || names_user_hive(def.apply_script) || names_user_hive(def.undo_script);
+}
+
+std::optional<std::string> per_user_refusal(const std::string& tweak_id, const TweakDef& def,
+                                            const std::optional<platform::SessionUsers>& users) {
+    if (!users || users->same_account || !changes_user_settings(def)) return std::nullopt;
+    return "[" + tweak_id + "] per-user settings: Korvane is running as " + users->process_user +
+           ", not as the signed-in user " + users->signed_in_user +
+           ", so this change would go to the wrong account. Sign in to Windows with an administrator account to make "
+           "it.";
+}
+
 Result<void, std::string> apply_tweak(const std::string& tweak_id, const TweakDef& def, bool defer_explorer_restart) {
+    const SessionHooks session = current_hooks();
+    if (auto refused = per_user_refusal(tweak_id, def, session.session_users())) return fail(std::move(*refused));
     for (const RegEntry& entry : def.registry) {
         auto set = set_registry_value(entry.path, entry.name, entry.value, entry.type);
         if (!set) return fail("[" + tweak_id + "] registry: " + set.error());
     }
-    if (auto ran = run_tweak_script(tweak_id, def, def.apply_script, defer_explorer_restart); !ran) return ran;
+    auto ran = run_tweak_script(tweak_id, def, def.apply_script, defer_explorer_restart);
+    if (!ran) return fail(std::move(ran).error());
     record_applied(tweak_id, def.definition_version);
+    if (*ran) (void)session.restart_explorer();
     return {};
 }
 
 Result<void, std::string> undo_tweak(const std::string& tweak_id, const TweakDef& def, bool defer_explorer_restart) {
+    const SessionHooks session = current_hooks();
+    if (auto refused = per_user_refusal(tweak_id, def, session.session_users())) return fail(std::move(*refused));
     for (const RegEntry& entry : def.registry) {
         if (entry.original_value == kRemoveEntry) {
             auto removed = delete_registry_value(entry.path, entry.name);
@@ -54,9 +104,23 @@ Result<void, std::string> undo_tweak(const std::string& tweak_id, const TweakDef
             if (!set) return fail("[" + tweak_id + "] registry restore: " + set.error());
         }
     }
-    if (auto ran = run_tweak_script(tweak_id, def, def.undo_script, defer_explorer_restart); !ran) return ran;
+    auto ran = run_tweak_script(tweak_id, def, def.undo_script, defer_explorer_restart);
+    if (!ran) return fail(std::move(ran).error());
     forget_applied(tweak_id);
+    if (*ran) (void)session.restart_explorer();
     return {};
 }
+
+ScopedSessionHooks::ScopedSessionHooks(SessionHooks replacement) {
+    std::lock_guard lock(hooks_mutex);
+    previous_ = std::exchange(hooks(), std::move(replacement));
+}
+
+ScopedSessionHooks::~ScopedSessionHooks() {
+    std::lock_guard lock(hooks_mutex);
+    hooks() = std::move(previous_);
+}
+
+Result<void, std::string> restart_explorer() { return current_hooks().restart_explorer(); }
 
 }  // namespace korvane::tweaks

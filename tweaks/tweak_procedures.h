@@ -2,10 +2,13 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 
 #include "platform/result.h"
+#include "platform/session_user.h"
 #include "tweaks/records.h"
 
 namespace korvane::tweaks {
@@ -15,22 +18,69 @@ inline constexpr std::string_view kLongExplorerRestart =
     "(New-Object -ComObject Shell.Application).Windows() | ForEach-Object { $_.Quit() }";
 inline constexpr std::string_view kShortExplorerRestart = "Stop-Process -Name explorer -Force; Start-Process explorer";
 inline constexpr std::string_view kExplorerRestartDeferred = "Write-Host 'Explorer restart deferred by Korvane batch'";
+// What stands in a script for a restart that the core performs itself once the script has run:
+// an elevated PowerShell would end every user's Explorer and bring the desktop back elevated.
+inline constexpr std::string_view kExplorerRestartByCore = "Write-Host 'Explorer is restarted by Korvane after this script'";
 
 inline constexpr std::uint64_t kDefaultScriptTimeoutSecs = 180;
 
-// With both flags set, every Explorer restart in the script (the long form first, since it begins
-// with the short one) becomes the deferral notice; otherwise the script runs as written.
-std::string prepare_script(std::string_view script, bool needs_explorer_restart, bool defer_explorer_restart);
+struct PreparedScript {
+    std::string text;
+    bool restart_after = false;  // the core restarts Explorer once the script has succeeded
+
+    bool operator==(const PreparedScript&) const = default;
+};
+
+// Every Explorer restart in the script (the long form first, since it begins with the short one)
+// is taken out of it: with both flags set it becomes the deferral notice (the batch restarts
+// Explorer at its end); otherwise it becomes kExplorerRestartByCore and restart_after is set.
+// Restarts in any other wording run as written.
+PreparedScript prepare_script(std::string_view script, bool needs_explorer_restart, bool defer_explorer_restart);
 
 // The definition's time-out, 0 raised to 1; 180 s when it gives none.
 std::uint64_t script_timeout_secs(const TweakDef& def);
 
-// Registry values in list order, then the apply script, then the applied marker. Nothing is
-// rolled back: a failure keeps what was written before it and records nothing.
+// Whether the definition changes the user's own settings: a registry value under HKCU, or a
+// script that names that hive.
+bool changes_user_settings(const TweakDef& def);
+
+// When Korvane runs as another account than the signed-in user's (a standard user elevated it
+// with an administrator's password), HKCU and the profile are the administrator's: a per-user
+// tweak would change the wrong account, so it is refused with this text. Nothing otherwise.
+std::optional<std::string> per_user_refusal(const std::string& tweak_id, const TweakDef& def,
+                                            const std::optional<platform::SessionUsers>& users);
+
+// Registry values in list order, then the apply script, then the applied marker, then the
+// Explorer restart the script asked for. Nothing is rolled back: a failure keeps what was written
+// before it and records nothing. A restart that fails leaves the tweak applied (its settings are
+// written; they show at the next sign-in).
 Result<void, std::string> apply_tweak(const std::string& tweak_id, const TweakDef& def, bool defer_explorer_restart);
 
 // Each entry's OriginalValue written back (or the value deleted for "<RemoveEntry>") in list order,
-// then the undo script, then the marker is removed.
+// then the undo script, then the marker is removed, then the Explorer restart as for apply.
 Result<void, std::string> undo_tweak(const std::string& tweak_id, const TweakDef& def, bool defer_explorer_restart);
+
+// What the tweak engine asks of the desktop session. By default the platform's own.
+struct SessionHooks {
+    std::function<Result<void, std::string>()> restart_explorer;
+    std::function<std::optional<platform::SessionUsers>()> session_users;
+};
+
+// Puts `hooks` in place of the platform's for as long as it lives, so that tests never restart
+// the shell of the machine they run on. Not for use while tweaks run.
+class ScopedSessionHooks {
+public:
+    explicit ScopedSessionHooks(SessionHooks hooks);
+    ~ScopedSessionHooks();
+    ScopedSessionHooks(const ScopedSessionHooks&) = delete;
+    ScopedSessionHooks& operator=(const ScopedSessionHooks&) = delete;
+
+private:
+    SessionHooks previous_;
+};
+
+// Restarts this session's Explorer for its signed-in user (platform::restart_explorer, or the
+// hook in place).
+Result<void, std::string> restart_explorer();
 
 }  // namespace korvane::tweaks

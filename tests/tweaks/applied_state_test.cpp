@@ -48,6 +48,7 @@ TEST_F(TweakEngineTest, AnyValueUnderAppliedCountsAndDeprecatedRestoreUndoesIt) 
     EXPECT_EQ(records, Json::parse(R"([{"id": ")" + by_hand + R"(", "error": null}])"));
     EXPECT_EQ(powershell_.scripts(), std::vector<std::string>{std::string(kExplorerRestartDeferred)})
         << "the undo runs with its Explorer restart deferred";
+    EXPECT_EQ(explorer_restarts_, 0) << "and no restart follows";
     const auto after = applied_tweak_ids();
     EXPECT_EQ(std::find(after.begin(), after.end(), by_hand), after.end());
 }

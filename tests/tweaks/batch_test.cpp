@@ -56,8 +56,18 @@ TEST_F(BatchTest, ThreeItemsDeferTheRestartAndRestartExplorerOnceAtTheEnd) {
                           }));
     EXPECT_EQ(powershell_.scripts(),
               (std::vector<std::string>{"fake:stdout=a", "Set-Thing; " + std::string(kExplorerRestartDeferred),
-                                        kRestart, std::string(kShortExplorerRestart)}))
-        << "only the item that declares its restart is rewritten; the final restart runs once";
+                                        "Set-Thing; " + std::string(kExplorerRestartByCore)}))
+        << "only the item that declares its restart defers it; no restart goes to PowerShell";
+    EXPECT_EQ(explorer_restarts_, 2) << "the undeclared item's own restart, then the final one";
+}
+
+TEST_F(BatchTest, AFailedFinalRestartIsReportedUnderItsOwnId) {
+    restart_answer_ = fail(std::string("Explorer is not running in this session, so there is nothing to restart."));
+    const std::vector<BatchItem> items = {item("a", "fake:exit=0", true), item("b", "fake:exit=0")};
+    const Json answer = run_batch(items, BatchMode::Apply, events_);
+    const Json text = "Explorer is not running in this session, so there is nothing to restart.";
+    EXPECT_EQ(answer, Json::array({{items[0].id, nullptr}, {items[1].id, nullptr}, {"__explorer_restart__", text}}));
+    EXPECT_EQ(progress().back(), Json::array({"__explorer_restart__", 2, 3, "error", text}));
 }
 
 TEST_F(BatchTest, EveryItemFailingSendsSixEventsAndRestartsNothing) {
@@ -74,26 +84,31 @@ TEST_F(BatchTest, EveryItemFailingSendsSixEventsAndRestartsNothing) {
         EXPECT_EQ(events[2 * i + 1][4], answer[i][1]) << "the event and the answer carry the same text";
     }
     EXPECT_EQ(powershell_.runs().size(), 3u);
+    EXPECT_EQ(explorer_restarts_, 0);
 }
 
 TEST_F(BatchTest, OneSuccessIsEnoughForTheFinalRestart) {
     const std::vector<BatchItem> items = {item("a", "fake:exit=0"), item("b", "fake:exit=1", true)};
     run_batch(items, BatchMode::Apply, events_);
-    EXPECT_EQ(powershell_.scripts().back(), kShortExplorerRestart);
+    EXPECT_EQ(powershell_.runs().size(), 2u);
+    EXPECT_EQ(explorer_restarts_, 1);
     EXPECT_EQ(progress().size(), 6u);
 }
 
-TEST_F(BatchTest, WithoutDeclaredRestartsScriptsRunUnchanged) {
+TEST_F(BatchTest, WithoutDeclaredRestartsEachScriptsRestartFollowsIt) {
     const std::vector<BatchItem> items = {item("a", kRestart), item("b", kRestart)};
     run_batch(items, BatchMode::Apply, events_);
-    EXPECT_EQ(powershell_.scripts(), (std::vector<std::string>{kRestart, kRestart}));
+    const std::string by_core = "Set-Thing; " + std::string(kExplorerRestartByCore);
+    EXPECT_EQ(powershell_.scripts(), (std::vector<std::string>{by_core, by_core}));
+    EXPECT_EQ(explorer_restarts_, 2);
     EXPECT_EQ(progress().size(), 4u);
 }
 
-TEST_F(BatchTest, SingleItemRestartsExplorerItself) {
+TEST_F(BatchTest, SingleItemHasItsRestartDoneOnceWithoutAFinalOne) {
     const std::vector<BatchItem> items = {item("a", kRestart, true)};
     run_batch(items, BatchMode::Apply, events_);
-    EXPECT_EQ(powershell_.scripts(), std::vector<std::string>{kRestart});
+    EXPECT_EQ(powershell_.scripts(), std::vector<std::string>{"Set-Thing; " + std::string(kExplorerRestartByCore)});
+    EXPECT_EQ(explorer_restarts_, 1);
     EXPECT_EQ(progress().size(), 2u);
 }
 

@@ -17,23 +17,68 @@ bool is_applied(const std::string& tweak_id) {
     return std::find(ids.begin(), ids.end(), tweak_id) != ids.end();
 }
 
-TEST(PrepareScriptTest, ReplacesExplorerRestartsOnlyWhenDeferredAndDeclared) {
-    const std::string long_form(kLongExplorerRestart), short_form(kShortExplorerRestart), notice(kExplorerRestartDeferred);
+TEST(PrepareScriptTest, TakesEveryExplorerRestartOutOfTheScript) {
+    const std::string long_form(kLongExplorerRestart), short_form(kShortExplorerRestart);
+    const std::string deferred(kExplorerRestartDeferred), by_core(kExplorerRestartByCore);
     struct Case {
         std::string script;
         bool needs;
         bool defer;
-        std::string expected;
+        PreparedScript expected;
     };
     const Case cases[] = {
-        {"A; " + long_form + "; B", true, true, "A; " + notice + "; B"},
-        {short_form + "\n" + short_form, true, true, notice + "\n" + notice},
-        {long_form + "\n" + short_form, true, true, notice + "\n" + notice},
-        {long_form, true, false, long_form},
-        {long_form, false, true, long_form},
-        {"Stop-Process -Name explorer", true, true, "Stop-Process -Name explorer"},
+        // Declared and deferred: the batch restarts Explorer at its end.
+        {"A; " + long_form + "; B", true, true, {"A; " + deferred + "; B", false}},
+        {short_form + "\n" + short_form, true, true, {deferred + "\n" + deferred, false}},
+        {long_form + "\n" + short_form, true, true, {deferred + "\n" + deferred, false}},
+        // Otherwise the core restarts it once the script has run, whether declared or not.
+        {long_form, true, false, {by_core, true}},
+        {long_form, false, true, {by_core, true}},
+        {"A\n" + short_form + "\n" + long_form, false, false, {"A\n" + by_core + "\n" + by_core, true}},
+        // Nothing to take out.
+        {"Set-Thing", false, false, {"Set-Thing", false}},
+        {"Stop-Process -Name explorer", true, true, {"Stop-Process -Name explorer", false}},
     };
     for (const Case& c : cases) EXPECT_EQ(prepare_script(c.script, c.needs, c.defer), c.expected) << c.script;
+}
+
+TEST(PerUserRefusalTest, RefusesUserSettingsOnlyWhenAnotherAccountRunsKorvane) {
+    const platform::SessionUsers same{"PC\\Bob", "PC\\Bob", true, {}};
+    const platform::SessionUsers elevated_by_admin{"PC\\Admin", "PC\\Bob", false, {}};
+    const auto with_value = [](const char* path) {
+        TweakDef def;
+        def.registry = {RegEntry{path, "V", "1", "DWord", std::string(kRemoveEntry)}};
+        return def;
+    };
+    const auto with_script = [](const char* script, bool undo = false) {
+        TweakDef def;
+        (undo ? def.undo_script : def.apply_script) = script;
+        return def;
+    };
+    struct Case {
+        const char* what;
+        TweakDef def;
+        bool per_user;
+    };
+    const Case cases[] = {
+        {"HKCU value", with_value("HKCU:\\Software\\X"), true},
+        {"HKEY_CURRENT_USER value", with_value("HKEY_CURRENT_USER\\Software\\X"), true},
+        {"HKLM value", with_value("HKLM:\\SOFTWARE\\X"), false},
+        {"script on HKCU:", with_script("Set-ItemProperty -Path 'hkcu:\\Software\\X' -Name V -Value 1"), true},
+        {"undo script on Registry::HKEY_CURRENT_USER", with_script("Remove-Item Registry::HKEY_CURRENT_USER\\X", true), true},
+        {"script on [Registry]::CurrentUser", with_script("[Microsoft.Win32.Registry]::CurrentUser.OpenSubKey('X')"), true},
+        {"machine-wide script", with_script("powercfg /setactive SCHEME_MIN"), false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(changes_user_settings(c.def), c.per_user);
+        EXPECT_EQ(per_user_refusal("t", c.def, same), std::nullopt);
+        EXPECT_EQ(per_user_refusal("t", c.def, std::nullopt), std::nullopt) << "an unknown session refuses nothing";
+        EXPECT_EQ(per_user_refusal("t", c.def, elevated_by_admin).has_value(), c.per_user);
+    }
+    EXPECT_EQ(per_user_refusal("dark_mode", with_value("HKCU:\\Software\\X"), elevated_by_admin),
+              "[dark_mode] per-user settings: Korvane is running as PC\\Admin, not as the signed-in user PC\\Bob, so "
+              "this change would go to the wrong account. Sign in to Windows with an administrator account to make it.");
 }
 
 TEST(ScriptTimeoutTest, ZeroIsRaisedToOneAndAbsenceMeansThreeMinutes) {
@@ -105,19 +150,54 @@ TEST_F(TweakEngineTest, FailedUndoKeepsTheTweakApplied) {
     EXPECT_TRUE(is_applied(tweak));
 }
 
-TEST_F(TweakEngineTest, DeferralRewritesTheScriptThatRuns) {
+TEST_F(TweakEngineTest, TheCoreRestartsExplorerAfterTheScriptUnlessDeferred) {
     const std::string tweak = id("explorer");
     TweakDef def;
     def.needs_explorer_restart = true;
     def.apply_script = "Set-Thing\n" + std::string(kLongExplorerRestart);
     ASSERT_TRUE(apply_tweak(tweak, def, false).ok());
+    EXPECT_EQ(explorer_restarts_, 1);
     ASSERT_TRUE(apply_tweak(tweak, def, true).ok());
+    EXPECT_EQ(explorer_restarts_, 1) << "a deferred restart is the batch's";
     const auto runs = powershell_.runs();
     ASSERT_EQ(runs.size(), 2u);
-    EXPECT_EQ(runs[0]["script"], *def.apply_script);
+    EXPECT_EQ(runs[0]["script"], "Set-Thing\n" + std::string(kExplorerRestartByCore));
     EXPECT_EQ(runs[1]["script"], "Set-Thing\n" + std::string(kExplorerRestartDeferred));
-    EXPECT_EQ(runs[0]["args"], Json({"-NoProfile", "-NonInteractive", "-ExecutionPolicy", "Bypass", "-Command",
-                                     *def.apply_script}));
+
+    // Undo the same way; a restart that fails leaves the change made.
+    def.undo_script = std::string(kShortExplorerRestart);
+    restart_answer_ = fail(std::string("Explorer cannot be ended: Access is denied. (os error 5)"));
+    ASSERT_TRUE(undo_tweak(tweak, def, false).ok());
+    EXPECT_EQ(explorer_restarts_, 2);
+    EXPECT_FALSE(is_applied(tweak));
+}
+
+TEST_F(TweakEngineTest, AFailingScriptRestartsNothing) {
+    TweakDef def;
+    def.apply_script = "fake:exit=1\n" + std::string(kShortExplorerRestart);
+    ASSERT_FALSE(apply_tweak(id("fails"), def, false).ok());
+    EXPECT_EQ(explorer_restarts_, 0);
+}
+
+TEST_F(TweakEngineTest, PerUserTweakIsRefusedBeforeAnythingChangesWhenAnotherAccountRunsKorvane) {
+    session_users_ = platform::SessionUsers{"PC\\Admin", "PC\\Bob", false, {}};
+    const std::string tweak = id("per-user");
+    TweakDef def;
+    def.registry = {entry("v", "1")};
+    def.apply_script = "fake:exit=0";
+    const auto applied = apply_tweak(tweak, def, false);
+    ASSERT_FALSE(applied.ok());
+    EXPECT_TRUE(applied.error().starts_with("[" + tweak + "] per-user settings: Korvane is running as PC\\Admin"))
+        << applied.error();
+    EXPECT_FALSE(dword(base(), "v").has_value());
+    EXPECT_TRUE(powershell_.runs().empty());
+    EXPECT_FALSE(is_applied(tweak));
+    EXPECT_FALSE(undo_tweak(tweak, def, false).ok());
+
+    // A machine-wide tweak goes ahead.
+    TweakDef machine;
+    machine.apply_script = "fake:exit=0";
+    EXPECT_TRUE(apply_tweak(id("machine"), machine, false).ok());
 }
 
 }  // namespace
