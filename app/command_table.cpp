@@ -85,7 +85,12 @@ Prepared tweaks_batch(const Json& args, Context& context) {
 }
 
 Prepared load_log(const Json&, Context&) {
-    return PreparedCommand{[] { return Reply(Json(activity_log::load_log())); }, direct_failure("load_log")};
+    return PreparedCommand{[]() -> Reply {
+                               auto lines = activity_log::load_log_checked();
+                               if (!lines) return fail(std::move(lines).error());
+                               return Json(*lines);
+                           },
+                           direct_failure("load_log")};
 }
 
 Prepared save_log(const Json& args, Context&) {

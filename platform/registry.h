@@ -14,7 +14,10 @@ namespace korvane::platform::registry {
 
 enum class Hive { ClassesRoot, CurrentUser, LocalMachine, Users };
 
-// The access a key handle is opened with: KEY_READ, KEY_WRITE or KEY_ALL_ACCESS.
+// The access a key handle is opened with, no more than its use needs: Read (KEY_READ: values
+// and subkeys), Write (KEY_WRITE: set and delete values, create subkeys) or All (both). Never
+// the rights to change a key's security or owner or to delete it (KEY_ALL_ACCESS), which keys
+// that grant administrators only read and write refuse.
 enum class Access { Read, Write, All };
 
 // Registry value type codes (REG_*).

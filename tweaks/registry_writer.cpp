@@ -22,7 +22,7 @@ Result<void, std::string> set_registry_value(std::string_view path, std::string_
                                              std::string_view value, std::string_view type) {
     const auto target = parse_registry_path(path);
     if (!target) return fail("Unknown hive in: " + std::string(path));
-    auto key = reg::Key::create(target->hive, target->subkey, reg::Access::All);
+    auto key = reg::Key::create(target->hive, target->subkey, reg::Access::Write);
     if (!key) return fail("Cannot open/create " + target->subkey + ": " + key.error().message);
     auto data = convert_value_text(value, type);
     if (!data) return fail(std::move(data).error());

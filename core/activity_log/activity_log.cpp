@@ -1,6 +1,8 @@
 // No OS code: the log file's path, strict reader and compact writer.
 #include "core/activity_log/activity_log.h"
 
+#include <atomic>
+#include <cstdint>
 #include <filesystem>
 #include <nlohmann/json.hpp>
 #include <optional>
@@ -16,6 +18,12 @@ namespace {
 constexpr const char* kFolderName = "Korvane";
 constexpr const char* kFileName = "audit-log.json";
 constexpr std::string_view kUtf8Bom = "\xEF\xBB\xBF";
+// Missing file or folder: the log simply has not been saved yet.
+constexpr std::uint32_t kFileNotFound = 2;
+constexpr std::uint32_t kPathNotFound = 3;
+
+// Set while the file on disk holds lines the page never received: saving then would lose them.
+std::atomic<bool> unread_file_on_disk{false};
 
 // The log file's path, its folder created on the way; nothing when either step fails.
 std::optional<fs::path> log_file_path() {
@@ -53,17 +61,29 @@ std::string serialise(const std::vector<std::string>& entries) {
 
 }  // namespace
 
-std::vector<std::string> load_log() {
+Result<std::vector<std::string>, std::string> load_log_checked() {
     const auto path = log_file_path();
-    if (!path) return {};
+    if (!path) return std::vector<std::string>{};
     const auto bytes = platform::read_whole_file(*path);
-    if (!bytes) return {};
+    if (!bytes && bytes.error().code != kFileNotFound && bytes.error().code != kPathNotFound) {
+        unread_file_on_disk = true;
+        return fail("Cannot read the activity log: " + bytes.error().message);
+    }
+    unread_file_on_disk = false;
+    if (!bytes) return std::vector<std::string>{};
     return parse_lines(*bytes).value_or(std::vector<std::string>{});
+}
+
+std::vector<std::string> load_log() {
+    auto lines = load_log_checked();
+    if (!lines) return {};
+    return std::move(lines).value();
 }
 
 Result<void, std::string> save_log(const std::vector<std::string>& entries) {
     const auto path = log_file_path();
     if (!path) return fail(std::string("Cannot resolve AppData path"));
+    if (unread_file_on_disk) return fail(std::string("The activity log could not be read, so it is kept as it is"));
     if (auto written = platform::replace_file_atomically(*path, serialise(entries)); !written) {
         return fail(written.error().message);
     }

@@ -9,10 +9,15 @@
 
 namespace korvane::activity_log {
 
-// "load_log": the stored lines, or an empty list for every problem (no path,
-// missing/unreadable/malformed file).
+// "load_log": the stored lines; an empty list when there is no path, no file yet or a malformed
+// one. A file that exists but cannot be read (held by another program, access refused) is a
+// failure, "Cannot read the activity log: <system text>": the file is kept, and save_log
+// refuses to write over it until a later load has read it.
+Result<std::vector<std::string>, std::string> load_log_checked();
+// The same with every failure read as an empty list (for callers that only show the lines).
 std::vector<std::string> load_log();
-// "save_log": replaces the whole file; errors: "Cannot resolve AppData path" or the system's
+// "save_log": replaces the whole file; errors: "Cannot resolve AppData path", the refusal after
+// a failed read ("The activity log could not be read, so it is kept as it is"), or the system's
 // error text of the failed write.
 Result<void, std::string> save_log(const std::vector<std::string>& entries);
 

@@ -106,6 +106,11 @@ OsResult<void> create_folder_tree(const fs::path& folder) {
     return make_folder(folder);
 }
 
+// About a second in all: longer than a scanner's look at a small file, short enough for a
+// command the user is waiting on.
+constexpr int kReplaceAttempts = 20;
+constexpr DWORD kReplaceRetryPauseMs = 50;
+
 OsResult<void> replace_file_atomically(const fs::path& file, std::string_view bytes) {
     fs::path temp;
     const auto created = create_temp_beside(file, temp);
@@ -116,10 +121,16 @@ OsResult<void> replace_file_atomically(const fs::path& file, std::string_view by
     if (auto written = write_all(handle.get(), bytes); !written) return written;
     if (!FlushFileBuffers(handle.get()) || !handle.close()) return fail(last_error());
     // std::filesystem::rename of MinGW's library refuses an existing target; MoveFileExW
-    // replaces it, and WRITE_THROUGH returns only once the move is on disk.
-    if (!MoveFileExW(temp.c_str(), file.c_str(),
-                     MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
-        return fail(last_error());
+    // replaces it, and WRITE_THROUGH returns only once the move is on disk. An indexer, a
+    // backup tool or an antivirus scanner may hold the target open for a moment: retried
+    // briefly before the refusal counts.
+    for (int attempt = 1;; ++attempt) {
+        if (MoveFileExW(temp.c_str(), file.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) break;
+        const DWORD error = GetLastError();
+        const bool held_briefly =
+            error == ERROR_SHARING_VIOLATION || error == ERROR_LOCK_VIOLATION || error == ERROR_ACCESS_DENIED;
+        if (!held_briefly || attempt == kReplaceAttempts) return fail(os_error(error));
+        Sleep(kReplaceRetryPauseMs);
     }
     guard.commit();
     return {};

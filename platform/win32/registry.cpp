@@ -23,7 +23,7 @@ REGSAM sam_of(Access access) {
     switch (access) {
         case Access::Read: return KEY_READ;
         case Access::Write: return KEY_WRITE;
-        case Access::All: return KEY_ALL_ACCESS;
+        case Access::All: return KEY_READ | KEY_WRITE;
     }
     return KEY_READ;
 }

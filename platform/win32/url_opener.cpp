@@ -1,22 +1,105 @@
-// Windows only: ShellExecuteW with the "open" verb.
+// Windows only: the address handed to the desktop's own shell, so that the browser starts with the
+// signed-in user's ordinary rights, not this process's administrator rights; on a thread of its
+// own, since a shell call can take seconds (first start of a browser, a slow handler).
 #include "platform/url_opener.h"
 
 #include <windows.h>
+#include <exdisp.h>
 #include <shellapi.h>
+#include <shldisp.h>
+#include <shlobj.h>
+#include <shlguid.h>
+
+#include <string>
+#include <system_error>
+#include <thread>
 
 #include "platform/win32/wide.h"
 
 namespace korvane::platform {
+namespace {
+
+// Releases a COM interface pointer.
+template <class T>
+class ComPtr {
+public:
+    ComPtr() = default;
+    ComPtr(const ComPtr&) = delete;
+    ComPtr& operator=(const ComPtr&) = delete;
+    ~ComPtr() {
+        if (pointer_ != nullptr) pointer_->Release();
+    }
+    T* get() const { return pointer_; }
+    T** put() { return &pointer_; }
+    void** put_void() { return reinterpret_cast<void**>(&pointer_); }
+    T* operator->() const { return pointer_; }
+
+private:
+    T* pointer_ = nullptr;
+};
+
+// Asks the desktop's Explorer (which runs unelevated) to open the address: the desktop's shell
+// view hands out the Shell.Application object of that process. False when there is no desktop
+// shell to ask or it refused.
+bool open_through_desktop_shell(const std::wstring& url) {
+    ComPtr<IShellWindows> windows;
+    if (FAILED(CoCreateInstance(CLSID_ShellWindows, nullptr, CLSCTX_LOCAL_SERVER, IID_PPV_ARGS(windows.put())))) {
+        return false;
+    }
+    VARIANT location{};
+    location.vt = VT_I4;
+    location.lVal = CSIDL_DESKTOP;
+    VARIANT empty{};
+    long window = 0;
+    ComPtr<IDispatch> desktop;
+    if (windows->FindWindowSW(&location, &empty, SWC_DESKTOP, &window, SWFO_NEEDDISPATCH, desktop.put()) != S_OK ||
+        desktop.get() == nullptr) {
+        return false;
+    }
+    ComPtr<IServiceProvider> services;
+    ComPtr<IShellBrowser> browser;
+    ComPtr<IShellView> view;
+    ComPtr<IDispatch> background;
+    ComPtr<IShellFolderViewDual> folder_view;
+    ComPtr<IDispatch> application;
+    ComPtr<IShellDispatch2> shell;
+    if (FAILED(desktop->QueryInterface(IID_PPV_ARGS(services.put()))) ||
+        FAILED(services->QueryService(SID_STopLevelBrowser, IID_PPV_ARGS(browser.put()))) ||
+        FAILED(browser->QueryActiveShellView(view.put())) ||
+        FAILED(view->GetItemObject(SVGIO_BACKGROUND, IID_IDispatch, background.put_void())) ||
+        FAILED(background->QueryInterface(IID_PPV_ARGS(folder_view.put()))) ||
+        FAILED(folder_view->get_Application(application.put())) ||
+        FAILED(application->QueryInterface(IID_PPV_ARGS(shell.put())))) {
+        return false;
+    }
+    BSTR file = SysAllocString(url.c_str());
+    if (file == nullptr) return false;
+    VARIANT no_argument{};
+    VARIANT show{};
+    show.vt = VT_I4;
+    show.lVal = SW_SHOWNORMAL;
+    const HRESULT opened = shell->ShellExecute(file, no_argument, no_argument, no_argument, show);
+    SysFreeString(file);
+    return SUCCEEDED(opened);
+}
+
+void open_off_the_caller(const std::wstring& url) {
+    const HRESULT initialised = CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED | COINIT_DISABLE_OLE1DDE);
+    // No desktop shell (Explorer not running): nothing unelevated to borrow, so the address is
+    // opened from here rather than not at all.
+    if (!open_through_desktop_shell(url)) ShellExecuteW(nullptr, L"open", url.c_str(), nullptr, nullptr, SW_SHOWNORMAL);
+    if (SUCCEEDED(initialised)) CoUninitialize();
+}
+
+}  // namespace
 
 OsResult<void> open_with_default_handler(std::string_view url) {
-    const std::wstring wide = win32::widen(url);
-    SetLastError(ERROR_SUCCESS);
-    const auto result = reinterpret_cast<INT_PTR>(
-        ShellExecuteW(nullptr, L"open", wide.c_str(), nullptr, nullptr, SW_SHOWNORMAL));
-    if (result > 32) return {};
-    // ShellExecuteW answers an SE_ERR_ code and leaves the Win32 error in the thread's last error.
-    const DWORD error = GetLastError();
-    return fail(os_error(error != ERROR_SUCCESS ? error : ERROR_NO_ASSOCIATION));
+    try {
+        std::thread([url = win32::widen(url)] { open_off_the_caller(url); }).detach();
+    } catch (const std::system_error&) {
+        return fail(os_error(ERROR_NOT_ENOUGH_MEMORY));
+    }
+    return {};
 }
 
 }  // namespace korvane::platform

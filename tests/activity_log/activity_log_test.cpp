@@ -94,6 +94,23 @@ TEST_F(ActivityLogTest, LoadAcceptsOnlyAnArrayOfStringsAndLeavesOtherFilesAlone)
     }
 }
 
+// A log that exists but cannot be read is the user's history all the same: the load says so
+// and no save writes over it until a load has read it.
+TEST_F(ActivityLogTest, UnreadableFileIsReportedAndNotWrittenOver) {
+    std::filesystem::create_directories(log_file());  // a folder in the file's place: refused (5)
+    const auto loaded = load_log_checked();
+    ASSERT_FALSE(loaded.ok());
+    EXPECT_EQ(loaded.error(), "Cannot read the activity log: " + platform::system_error_text(5));
+    const auto saved = save_log({"[14:05:09] Complete"});
+    ASSERT_FALSE(saved.ok());
+    EXPECT_EQ(saved.error(), "The activity log could not be read, so it is kept as it is");
+    EXPECT_TRUE(std::filesystem::is_directory(log_file()));
+
+    std::filesystem::remove(log_file());
+    ASSERT_TRUE(load_log_checked().ok());  // nothing stored: a save may start the file
+    EXPECT_TRUE(save_log({"[14:05:09] Complete"}).ok());
+}
+
 TEST_F(ActivityLogTest, KeepsEveryLineItIsGiven) {
     Lines entries;
     for (int i = 0; i < 500; ++i) entries.push_back("[12:00:00] line " + std::to_string(i));
@@ -115,7 +132,6 @@ TEST_F(ActivityLogTest, KorvaneBeingAFileLeavesNoPath) {
 TEST_F(ActivityLogTest, FailedWriteReportsTheSystemTextAndLeavesNoTemporaryFile) {
     std::filesystem::create_directories(log_file());
 
-    EXPECT_EQ(load_log(), Lines{});
     const auto saved = save_log({"a"});
     ASSERT_FALSE(saved.ok());
     EXPECT_EQ(saved.error(), platform::system_error_text(platform::win32_error::kAccessDenied));

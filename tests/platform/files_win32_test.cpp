@@ -3,8 +3,11 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <filesystem>
+#include <memory>
 #include <random>
+#include <thread>
 
 #include "platform/files.h"
 
@@ -29,6 +32,27 @@ public:
 private:
     HANDLE handle_;
 };
+
+// A file held for a moment (an indexer or a scanner reading it) is replaced once it is let go.
+TEST(FilesWin32Test, TargetHeldBrieflyIsReplacedAfterwards) {
+    std::random_device device;
+    const fs::path dir = fs::temp_directory_path() / ("korvane-files-" + std::to_string(device()));
+    fs::create_directories(dir);
+    const fs::path file = dir / "held.json";
+    ASSERT_TRUE(replace_file_atomically(file, "old").ok());
+
+    auto lock = std::make_unique<ExclusiveOpen>(file);
+    ASSERT_TRUE(lock->valid());
+    std::thread releaser([&] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        lock.reset();
+    });
+    const auto replaced = replace_file_atomically(file, "new");
+    releaser.join();
+    ASSERT_TRUE(replaced.ok()) << replaced.error().message;
+    EXPECT_EQ(*read_whole_file(file), "new");
+    fs::remove_all(dir);
+}
 
 TEST(FilesWin32Test, LockedTargetFailsAndKeepsItsContent) {
     std::random_device device;

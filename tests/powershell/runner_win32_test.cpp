@@ -27,7 +27,9 @@ TEST_F(PowerShellRunnerTest, PowerShellBesideTheProgramIsNeverRun) {
     platform::override_powershell_path(std::nullopt);
     const auto output = run_script("fake:stdout=planted one ran", "t", 60);
     EXPECT_TRUE(journal().empty()) << "the powershell.exe in the application's folder ran";
-    if (output.ok()) EXPECT_EQ(output->find("planted one ran"), std::string::npos);
+    if (output.ok()) {
+        EXPECT_EQ(output->find("planted one ran"), std::string::npos);
+    }
 }
 
 TEST_F(PowerShellRunnerTest, PowerShellRunsInTheSystemDirectory) {
