@@ -11,6 +11,7 @@
 #include "services/maintenance/commands.h"
 #include "services/restore_points/commands.h"
 #include "services/startup_programs/commands.h"
+#include "services/update/commands.h"
 #include "services/usage_ping/commands.h"
 #include "services/web_service/commands.h"
 #include "tweaks/applied_state.h"
@@ -139,6 +140,9 @@ constexpr CommandSpec kCommands[] = {
     {"verify_catalogue", CommandKind::Task, services::web_service::prepare_verify_catalogue},
     {"fetch_games", CommandKind::Task, services::web_service::prepare_fetch_games},
     {"fetch_tweak_stats", CommandKind::Task, services::web_service::prepare_fetch_tweak_stats},
+    // Tasks: the download and the installer take minutes at worst.
+    {"update_check", CommandKind::Task, services::update::prepare_update_check},
+    {"update_install", CommandKind::Task, services::update::prepare_update_install},
     {"load_log", CommandKind::Direct, load_log},
     {"save_log", CommandKind::Direct, save_log},
 };

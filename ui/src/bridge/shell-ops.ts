@@ -13,7 +13,7 @@ export const SHELL_OPS = {
   /** {url}: http:, https:, mailto: and tel: only. */
   openUrl: 'open_url',
   appRestart: 'app_restart',
-  /** null when the manifest offers nothing newer, else the update found. */
+  /** GET /api/update.json (8 s): {available, version, notes, pub_date}; the core keeps what it found. */
   updateCheck: 'update_check',
   /** Downloads, verifies and installs the update the last check found. */
   updateInstall: 'update_install',
@@ -35,7 +35,7 @@ export const windowClose = () => invoke<null>(SHELL_OPS.windowClose);
 export const windowStartDrag = () => invoke<null>(SHELL_OPS.windowStartDrag);
 export const openUrl = (url: string) => invoke<null>(SHELL_OPS.openUrl, { url });
 export const appRestart = () => invoke<null>(SHELL_OPS.appRestart);
-export const updateCheck = () => invoke<UpdateInfo | null>(SHELL_OPS.updateCheck);
+export const updateCheck = () => invoke<UpdateInfo>(SHELL_OPS.updateCheck);
 export const updateInstall = () => invoke<null>(SHELL_OPS.updateInstall);
 export const fetchCatalogue = () => invoke<SignedCatalogue>(SHELL_OPS.fetchCatalogue);
 export const verifyCatalogue = (signed: SignedCatalogue) =>

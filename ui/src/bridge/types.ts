@@ -111,6 +111,8 @@ export interface GameStarted {
 
 /** What the updater found: the manifest's fields that the page shows. */
 export interface UpdateInfo {
+  /** Whether the manifest offers a version above the running one; the rest describes it. */
+  available: boolean;
   version: string;
   notes?: string;
   pub_date?: string;

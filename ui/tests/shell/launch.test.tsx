@@ -86,7 +86,7 @@ describe('launch sequence', () => {
   it('stays up with the update texts while an update installs, then relaunches', async () => {
     const install = deferred();
     const mock = installMockBridge({
-      update_check: () => ({ version: '0.2.0' }),
+      update_check: () => ({ available: true, version: '0.2.0' }),
       update_install: () => install.promise,
       app_restart: () => null,
     });
@@ -102,7 +102,7 @@ describe('launch sequence', () => {
   it('lets the page open after a failed install and says so once', async () => {
     const consoleError = vi.spyOn(console, 'error').mockImplementation(() => {});
     installMockBridge({
-      update_check: () => ({ version: '0.2.0' }),
+      update_check: () => ({ available: true, version: '0.2.0' }),
       update_install: () => {
         throw 'signature check failed';
       },

@@ -31,7 +31,7 @@ export function useUpdater(showToast: ShowToast): Updater {
     started.current = true;
     try {
       const found = await updateCheck();
-      if (!found) {
+      if (!found?.available) {
         setState((s) => ({ ...s, checked: true }));
         return;
       }

@@ -1,0 +1,45 @@
+// No OS code: a downloaded file that nobody else can change between its check and its run.
+#pragma once
+
+#include <cstddef>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <string_view>
+
+#include "platform/os_error.h"
+
+namespace korvane::platform {
+
+// A file written into a fresh folder of its own under the user's temporary folder, then held
+// open read-only until it is dropped. Windows gives the folder an access list of SYSTEM and
+// Administrators only (the elevated program, not the user's ordinary processes) and the held
+// handle denies everyone writing, renaming and deleting; the simulated host makes the folder
+// 0700 and the file 0500. Dropping it closes the handle and removes the file and its folder.
+class SealedFile {
+public:
+    // `file_name` is a plain name (no folders). The bytes are flushed to disk before the file is
+    // reopened for reading.
+    static OsResult<SealedFile> create(std::string_view folder_prefix, std::string_view file_name,
+                                       std::string_view bytes);
+
+    SealedFile(SealedFile&&) noexcept;
+    SealedFile& operator=(SealedFile&&) noexcept;
+    SealedFile(const SealedFile&) = delete;
+    SealedFile& operator=(const SealedFile&) = delete;
+    ~SealedFile();
+
+    const std::filesystem::path& path() const;
+    const std::filesystem::path& folder() const;
+
+    // The file's bytes as they are on disk now, read through the held handle (at most
+    // `max_bytes`; a longer file fails).
+    OsResult<std::string> read_back(std::size_t max_bytes) const;
+
+private:
+    struct State;
+    explicit SealedFile(std::unique_ptr<State> state);
+    std::unique_ptr<State> state_;
+};
+
+}  // namespace korvane::platform

@@ -1,0 +1,72 @@
+// No OS code: the window shell's updater operations, as bridge commands.
+#include "services/update/commands.h"
+
+#include <mutex>
+#include <optional>
+
+#include "core/config/config.h"
+#include "services/update/updater.h"
+
+namespace korvane::services::update {
+namespace {
+
+// The update the last check found: the page installs "the update found at launch" and never
+// hands the core an address or a signature of its own.
+struct KeptOffer {
+    std::mutex mutex;
+    std::optional<UpdateOffer> offer;
+    bool installing = false;
+};
+
+KeptOffer& kept() {
+    static KeptOffer instance;
+    return instance;
+}
+
+Reply check() {
+    const app::Settings settings = app::load_settings();
+    auto found = check_for_update(settings.service_url, app::version(), platform_key(), kCheckTimeout);
+    if (!found) return fail("Update check failed: " + found.error());
+    std::lock_guard lock(kept().mutex);
+    kept().offer = *found;
+    if (!found->has_value()) return Json{{"available", false}, {"version", std::string(app::version())}};
+    const UpdateOffer& offer = **found;
+    return Json{{"available", true}, {"version", offer.version}, {"notes", offer.notes}, {"pub_date", offer.pub_date}};
+}
+
+Reply install() {
+    UpdateOffer offer;
+    {
+        std::lock_guard lock(kept().mutex);
+        if (!kept().offer) return fail(std::string("Update failed: no update has been found to install"));
+        if (kept().installing) return fail(std::string("Update failed: an update is already being installed"));
+        kept().installing = true;
+        offer = *kept().offer;
+    }
+    const auto done = [&]() -> Result<void, std::string> {
+        auto installer = fetch_verified_package(offer, app::load_settings().update_pubkey);
+        if (!installer) return fail(std::move(installer).error());
+        return run_installer(*installer, quiet_install_arguments());
+        // The sealed installer and its folder are removed here, whatever happened.
+    }();
+    std::lock_guard lock(kept().mutex);
+    kept().installing = false;
+    if (!done) return fail("Update failed: " + done.error());
+    return Json(nullptr);
+}
+
+}  // namespace
+
+Result<bridge::PreparedCommand, std::string> prepare_update_check(const Json&, bridge::Context&) {
+    return bridge::PreparedCommand{check, [](const std::string& reason) -> Reply {
+                                       return fail("Update check failed: " + reason);
+                                   }};
+}
+
+Result<bridge::PreparedCommand, std::string> prepare_update_install(const Json&, bridge::Context&) {
+    return bridge::PreparedCommand{install, [](const std::string& reason) -> Reply {
+                                       return fail("Update failed: " + reason);
+                                   }};
+}
+
+}  // namespace korvane::services::update
