@@ -1,0 +1,223 @@
+// Bridge figures for bench/run: round trips of a trivial direct command and of get_live_stats,
+// alone, while 50-tweak batches run and while a slow script holds a direct command; batch
+// throughput. In-process through the dispatcher, or over serve mode's HTTP to a running korvane.
+// Prints one "name value unit" line per figure.
+//
+//   korvane_bench inproc            (KORVANE_SIM_ROOT and KORVANE_SIM_POWERSHELL set by the caller;
+//                                    the PowerShell there should take about 10 s per script)
+//   korvane_bench serve <port> <token>
+#include <httplib.h>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <cstdio>
+#include <future>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "app/core_services.h"
+#include "core/bridge/event_sink.h"
+
+namespace {
+
+using namespace korvane;
+using Clock = std::chrono::steady_clock;
+
+constexpr int kCalls = 2000;
+constexpr int kBatchSize = 50;
+
+struct NullSink : bridge::EventSink {
+    void emit(std::string_view, const Json&) override {}
+};
+
+// One bridge transport: sends a command and waits for its reply.
+class Transport {
+public:
+    virtual ~Transport() = default;
+    virtual Reply call(const std::string& command, const Json& args) = 0;
+};
+
+class InProcess : public Transport {
+public:
+    explicit InProcess(bridge::Dispatcher& dispatcher) : dispatcher_(dispatcher) {}
+    Reply call(const std::string& command, const Json& args) override {
+        std::promise<Reply> promise;
+        auto answer = promise.get_future();
+        dispatcher_.dispatch(command, args, [&promise](Reply reply) { promise.set_value(std::move(reply)); });
+        return answer.get();
+    }
+
+private:
+    bridge::Dispatcher& dispatcher_;
+};
+
+// One kept-alive connection, as the page holds it.
+class OverHttp : public Transport {
+public:
+    OverHttp(int port, std::string token) : client_("127.0.0.1", port), token_(std::move(token)) {
+        client_.set_keep_alive(true);
+        client_.set_read_timeout(600, 0);
+    }
+    Reply call(const std::string& command, const Json& args) override {
+        const Json request{{"id", ++id_}, {"cmd", command}, {"args", args}};
+        auto result = client_.Post("/ipc", {{"X-Korvane-Token", token_}}, request.dump(), "application/json");
+        if (!result || result->status != 200) return fail(std::string("http failure"));
+        const Json reply = Json::parse(result->body);
+        if (reply.value("ok", false)) return reply["value"];
+        return fail(reply["error"].dump());
+    }
+
+private:
+    httplib::Client client_;
+    std::string token_;
+    int id_ = 0;
+};
+
+struct Percentiles {
+    double p50_ms;
+    double p99_ms;
+};
+
+Percentiles time_calls(Transport& transport, const std::string& command, int calls) {
+    std::vector<double> ms;
+    ms.reserve(calls);
+    for (int i = 0; i < calls; ++i) {
+        const auto start = Clock::now();
+        const Reply reply = transport.call(command, Json::object());
+        ms.push_back(std::chrono::duration<double, std::milli>(Clock::now() - start).count());
+        if (!reply.ok()) std::fprintf(stderr, "%s failed: %s\n", command.c_str(), reply.error().c_str());
+    }
+    std::sort(ms.begin(), ms.end());
+    return {ms[ms.size() / 2], ms[std::min(ms.size() - 1, ms.size() * 99 / 100)]};
+}
+
+void print(const std::string& name, double value, const char* unit) {
+    std::printf("%s %.3f %s\n", name.c_str(), value, unit);
+    std::fflush(stdout);
+}
+
+void print_percentiles(const std::string& name, Percentiles p) {
+    print(name + "_p50", p.p50_ms, "ms");
+    print(name + "_p99", p.p99_ms, "ms");
+}
+
+Json batch_items(const std::string& prefix) {
+    Json items = Json::array();
+    for (int i = 0; i < kBatchSize; ++i) {
+        const std::string id = prefix + std::to_string(i);
+        items.push_back(Json{{"id", id},
+                             {"def", Json{{"registry", Json::array({Json{{"Path", "HKCU:\\Software\\KorvaneBench"},
+                                                                         {"Name", id},
+                                                                         {"Value", "1"},
+                                                                         {"Type", "DWord"},
+                                                                         {"OriginalValue", "<RemoveEntry>"}}})}}}});
+    }
+    return items;
+}
+
+// Applies and undoes 50-tweak batches on a connection of its own until told to stop.
+class BatchLoad {
+public:
+    explicit BatchLoad(std::unique_ptr<Transport> transport) : transport_(std::move(transport)) {
+        thread_ = std::thread([this] {
+            const Json args{{"items", batch_items("bench-load-")}};
+            while (!stop_) {
+                (void)transport_->call("apply_tweaks_batch", args);
+                (void)transport_->call("undo_tweaks_batch", args);
+                ++rounds_;
+            }
+        });
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));  // the first batch is under way
+    }
+    ~BatchLoad() {
+        stop_ = true;
+        thread_.join();
+    }
+
+private:
+    std::unique_ptr<Transport> transport_;
+    std::atomic<bool> stop_{false};
+    std::atomic<int> rounds_{0};
+    std::thread thread_;
+};
+
+// Holds the slow lane with a restore point while the figures are taken.
+class SlowScript {
+public:
+    explicit SlowScript(std::unique_ptr<Transport> transport)
+        : transport_(std::move(transport)),
+          done_(std::async(std::launch::async, [this] { return transport_->call("create_restore_point", Json::object()); })) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));  // the script has started
+    }
+    bool still_running() { return done_.wait_for(std::chrono::seconds(0)) != std::future_status::ready; }
+    ~SlowScript() { done_.wait(); }
+
+private:
+    std::unique_ptr<Transport> transport_;
+    std::future<Reply> done_;
+};
+
+template <class MakeTransport>
+void run_figures(const std::string& where, Transport& main, MakeTransport make_transport) {
+    (void)time_calls(main, "stop_game_monitor", 200);  // warm up
+    print_percentiles("roundtrip_" + where, time_calls(main, "stop_game_monitor", kCalls));
+    {
+        BatchLoad load(make_transport());
+        print_percentiles("roundtrip_" + where + "_during_batch", time_calls(main, "stop_game_monitor", kCalls));
+        print_percentiles("live_stats_" + where + "_during_batch", time_calls(main, "get_live_stats", kCalls));
+    }
+    {
+        SlowScript script(make_transport());
+        const auto roundtrip = time_calls(main, "stop_game_monitor", kCalls);
+        const auto live = time_calls(main, "get_live_stats", kCalls);
+        const bool held = script.still_running();
+        print_percentiles("roundtrip_" + where + "_during_script", roundtrip);
+        print_percentiles("live_stats_" + where + "_during_restore_point", live);
+        if (!held) std::fprintf(stderr, "warning: the script ended before the figures were taken\n");
+    }
+}
+
+void batch_throughput(Transport& transport) {
+    const Json args{{"items", batch_items("bench-throughput-")}};
+    const auto start = Clock::now();
+    const Reply applied = transport.call("apply_tweaks_batch", args);
+    const auto middle = Clock::now();
+    const Reply undone = transport.call("undo_tweaks_batch", args);
+    const auto end = Clock::now();
+    int failures = 0;
+    for (const Reply* reply : {&applied, &undone}) {
+        if (!reply->ok()) {
+            ++failures;
+            continue;
+        }
+        for (const auto& pair : reply->value()) failures += pair[1].is_null() ? 0 : 1;
+    }
+    print("batch_apply_per_tweak", std::chrono::duration<double, std::milli>(middle - start).count() / kBatchSize, "ms");
+    print("batch_undo_per_tweak", std::chrono::duration<double, std::milli>(end - middle).count() / kBatchSize, "ms");
+    print("batch_failed_items", failures, "count");
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    const std::string mode = argc > 1 ? argv[1] : "";
+    if (mode == "inproc") {
+        NullSink sink;
+        app::CoreServices core(sink);
+        InProcess main(core.dispatcher());
+        batch_throughput(main);
+        run_figures("inproc", main, [&core] { return std::make_unique<InProcess>(core.dispatcher()); });
+        return 0;
+    }
+    if (mode == "serve" && argc == 4) {
+        const int port = std::stoi(argv[2]);
+        const std::string token = argv[3];
+        OverHttp main(port, token);
+        run_figures("serve", main, [port, token] { return std::make_unique<OverHttp>(port, token); });
+        return 0;
+    }
+    std::fprintf(stderr, "usage: korvane_bench inproc | korvane_bench serve <port> <token>\n");
+    return 2;
+}
