@@ -1,5 +1,6 @@
 // Simulated host only: SIGINT/SIGTERM through a self-pipe read by a watcher thread.
 #include "platform/shutdown_signal.h"
+#include "platform/thread_name.h"
 
 #include <fcntl.h>
 #include <poll.h>
@@ -45,6 +46,7 @@ ShutdownSignalWatch::ShutdownSignalWatch(std::function<void()> on_request) : sta
     ::sigaction(SIGINT, &action, &state_->old_int);
     ::sigaction(SIGTERM, &action, &state_->old_term);
     state_->watcher = std::thread([state = state_.get(), on_request = std::move(on_request)] {
+        name_this_thread("korvane-signals");
         const int read_fd = state->pipe_fds[0];
         pollfd waiting{read_fd, POLLIN, 0};
         while (true) {

@@ -7,6 +7,7 @@
 #include <thread>
 
 #include "platform/system_reader.h"
+#include "platform/thread_name.h"
 #include "services/game_monitor/game_watch.h"
 
 namespace korvane::services::game_monitor {
@@ -83,6 +84,7 @@ bool start_monitor(bridge::EventSink& events, const std::vector<std::string>& ga
     // Thrown when no thread can be made; the registry is left as it was, so a later start can
     // try again.
     std::thread([&events, watch = GameWatch(games), token, poll_interval, &registry]() mutable {
+        platform::name_this_thread("korvane-games");
         run_monitor(events, std::move(watch), std::move(token), poll_interval);
         std::lock_guard ended_lock(registry.mutex);
         --registry.live_threads;

@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "platform/load_meters.h"
+#include "platform/thread_name.h"
 
 namespace korvane::live_stats {
 
@@ -21,6 +22,7 @@ LoadSampler::LoadSampler(std::shared_ptr<app::LoadCell> cell, MakeMeasure make_m
 
 void LoadSampler::run(std::stop_token stop, std::shared_ptr<app::LoadCell> cell, MakeMeasure make_measure,
                       std::chrono::milliseconds interval) {
+    platform::name_this_thread("korvane-sampler");
     const Measure measure = make_measure();
     while (!stop.stop_requested()) {
         const float percent = load_percent(measure());
