@@ -4,7 +4,9 @@
 
 #include "platform/local_app_data.h"
 #include "platform/message_box.h"
+#include "platform/session_user.h"
 #include "shell/webview2/app_window.h"
+#include "shell/webview2/data_folder.h"
 #include "shell/webview2/loader.h"
 #include "shell/window_shell.h"
 
@@ -38,14 +40,16 @@ WindowRun run_native_window(bridge::Dispatcher& dispatcher, EventRelay& events) 
     if (!loader) return failed(loader.error());
     auto runtime = webview2::installed_runtime(*loader);
     if (!runtime) return failed(runtime.error());
-    // The page's local storage and the web view's cache live in the user's local application data.
-    const auto local = platform::local_app_data_from_environment();
-    if (!local) return failed("Korvane cannot open its window: the local application data folder is unknown.");
+    // The page's local storage and the web view's cache live in the signed-in user's local
+    // application data, also when another account elevated this process.
+    const auto data_folder =
+        webview2::web_view_data_folder(platform::local_app_data_from_environment(), platform::session_users());
+    if (!data_folder) return failed("Korvane cannot open its window: the local application data folder is unknown.");
 
     int exit_code = 0;
     std::string failure;
     {
-        webview2::AppWindow window(dispatcher, events, *loader, *local / "Korvane" / "WebView");
+        webview2::AppWindow window(dispatcher, events, *loader, *data_folder);
         if (auto opened = window.open(); !opened) return failed(opened.error());
         MSG message{};
         BOOL got = 0;
