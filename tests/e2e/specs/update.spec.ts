@@ -164,7 +164,7 @@ const REFUSALS: Array<[string, string]> = [
   ['update-legacy-signature', "the signature uses minisign's legacy format"],
   ['update-plain-http', 'only https addresses are allowed'],
   ['update-oversize', 'the answer is larger than 33554432 bytes'],
-  ['update-redirect', 'redirects are not followed'],
+  ['update-redirect', 'the server redirected the request (HTTP 302); redirects are not followed'],
 ];
 
 for (const [tamper, reason] of REFUSALS) {
