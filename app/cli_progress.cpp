@@ -7,7 +7,7 @@ namespace korvane::app {
 namespace {
 
 constexpr std::size_t kBarWidth = 24;
-constexpr std::size_t kNameWidth = 48;
+constexpr std::size_t kNameWidth = 40;  // the whole line stays within 80 columns
 
 std::string text_of(const Json& payload, const char* key) {
     const auto found = payload.find(key);
@@ -35,11 +35,20 @@ std::string ProgressReport::display_name(const std::string& id) const {
 
 void ProgressReport::draw_bar(std::size_t finished, std::size_t total, const std::string& current) {
     const std::size_t filled = total == 0 ? kBarWidth : std::min(kBarWidth, finished * kBarWidth / total);
-    err_ << "\r\x1b[K[" << std::string(filled, '#') << std::string(kBarWidth - filled, '-') << "] " << finished
-         << "/" << total;
-    if (!current.empty()) err_ << "  " << shortened(current, kNameWidth);
+    std::string line = "[" + std::string(filled, '#') + std::string(kBarWidth - filled, '-') + "] " +
+                       std::to_string(finished) + "/" + std::to_string(total);
+    if (!current.empty()) line += "  " + shortened(current, kNameWidth);
+    rewrite_line(line);
     err_ << std::flush;
     bar_drawn_ = true;
+}
+
+// Over the bar's line; spaces cover what a longer line left (no terminal escapes, which an older
+// Windows console prints as they are).
+void ProgressReport::rewrite_line(const std::string& line) {
+    err_ << "\r" << line;
+    if (line.size() < drawn_length_) err_ << std::string(drawn_length_ - line.size(), ' ');
+    drawn_length_ = line.size();
 }
 
 void ProgressReport::event(const Json& payload) {
@@ -64,7 +73,9 @@ void ProgressReport::event(const Json& payload) {
             return;
         case ProgressStyle::Bar:
             if (status == "error") {
-                err_ << "\r\x1b[K" << "x " << name << " - " << text_of(payload, "error") << "\n";
+                rewrite_line("x " + name + " - " + text_of(payload, "error"));
+                err_ << "\n";
+                drawn_length_ = 0;
             }
             draw_bar(finished_, total, started ? name : std::string());
             return;

@@ -26,6 +26,7 @@ public:
 private:
     std::string display_name(const std::string& id) const;
     void draw_bar(std::size_t finished, std::size_t total, const std::string& current);
+    void rewrite_line(const std::string& line);
 
     std::ostream& err_;
     ProgressStyle style_;
@@ -33,6 +34,7 @@ private:
     std::string busy_status_;
     std::size_t finished_ = 0;
     bool bar_drawn_ = false;
+    std::size_t drawn_length_ = 0;
 };
 
 }  // namespace korvane::app
