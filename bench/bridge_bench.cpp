@@ -6,7 +6,11 @@
 //   korvane_bench inproc            (KORVANE_SIM_ROOT and KORVANE_SIM_POWERSHELL set by the caller;
 //                                    the PowerShell there should take about 10 s per script)
 //   korvane_bench serve <port> <token>
-#include <httplib.h>
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
@@ -53,25 +57,53 @@ private:
     bridge::Dispatcher& dispatcher_;
 };
 
-// One kept-alive connection, as the page holds it.
+// One kept-alive connection, as the page holds it; each request goes out in one write.
 class OverHttp : public Transport {
 public:
-    OverHttp(int port, std::string token) : client_("127.0.0.1", port), token_(std::move(token)) {
-        client_.set_keep_alive(true);
-        client_.set_read_timeout(600, 0);
+    OverHttp(int port, std::string token) : port_(port), token_(std::move(token)) {
+        fd_ = socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_port = htons(static_cast<std::uint16_t>(port));
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        if (connect(fd_, reinterpret_cast<sockaddr*>(&address), sizeof(address)) != 0) std::perror("connect");
+        const int on = 1;
+        setsockopt(fd_, IPPROTO_TCP, TCP_NODELAY, &on, sizeof(on));
     }
+    ~OverHttp() override { close(fd_); }
+
     Reply call(const std::string& command, const Json& args) override {
-        const Json request{{"id", ++id_}, {"cmd", command}, {"args", args}};
-        auto result = client_.Post("/ipc", {{"X-Korvane-Token", token_}}, request.dump(), "application/json");
-        if (!result || result->status != 200) return fail(std::string("http failure"));
-        const Json reply = Json::parse(result->body);
-        if (reply.value("ok", false)) return reply["value"];
-        return fail(reply["error"].dump());
+        const std::string body = Json{{"id", ++id_}, {"cmd", command}, {"args", args}}.dump();
+        const std::string request = "POST /ipc HTTP/1.1\r\nHost: 127.0.0.1:" + std::to_string(port_) +
+                                    "\r\nX-Korvane-Token: " + token_ +
+                                    "\r\nContent-Type: application/json\r\nContent-Length: " +
+                                    std::to_string(body.size()) + "\r\n\r\n" + body;
+        if (send(fd_, request.data(), request.size(), MSG_NOSIGNAL) != static_cast<ssize_t>(request.size())) {
+            return fail(std::string("send failed"));
+        }
+        std::string answer;
+        char buffer[65536];
+        for (;;) {
+            const auto head_end = answer.find("\r\n\r\n");
+            if (head_end != std::string::npos) {
+                const auto at = answer.find("Content-Length: ");
+                const std::size_t length = at == std::string::npos ? 0 : std::stoul(answer.substr(at + 16));
+                if (answer.size() >= head_end + 4 + length) {
+                    const Json reply = Json::parse(answer.substr(head_end + 4, length));
+                    if (reply.value("ok", false)) return reply["value"];
+                    return fail(reply["error"].dump());
+                }
+            }
+            const ssize_t got = recv(fd_, buffer, sizeof(buffer), 0);
+            if (got <= 0) return fail(std::string("connection closed"));
+            answer.append(buffer, static_cast<std::size_t>(got));
+        }
     }
 
 private:
-    httplib::Client client_;
+    int port_;
     std::string token_;
+    int fd_ = -1;
     int id_ = 0;
 };
 
