@@ -18,7 +18,6 @@
 namespace korvane::services::usage_ping {
 namespace {
 
-constexpr std::chrono::seconds kHardwareQueryWait{6};
 constexpr std::chrono::seconds kPingTimeout{10};
 constexpr std::string_view kTelemetryEndpoint = "/api/telemetry";
 
@@ -44,11 +43,9 @@ PingFacts read_quick_facts(std::vector<std::string> applied_tweaks) {
 }
 
 void finish_and_send(PingFacts facts, const std::string& service_url) {
-    // The inventory's scripts and naming rules, with a short wait: nothing yielded is "Unknown".
-    facts.gpu = inventory::gpu_name_from_output(
-        powershell::run_script_bounded(inventory::kGpuNameScript, kHardwareQueryWait).value_or(""));
-    facts.motherboard = inventory::board_name_from_output(
-        powershell::run_script_bounded(inventory::kMotherboardScript, kHardwareQueryWait).value_or(""));
+    // The inventory's names and naming rules, read natively: no PowerShell start for them.
+    facts.gpu = inventory::read_gpu_name();
+    facts.motherboard = inventory::read_motherboard();
     // The core's own client (current TLS on every Windows 10, no PowerShell start); whatever
     // the network or the service answers is ignored.
     (void)platform::http_post(service_url + std::string(kTelemetryEndpoint), "application/json", ping_body(facts),
