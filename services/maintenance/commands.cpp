@@ -1,7 +1,6 @@
 // No OS code: the maintenance actions' bridge commands.
 #include "services/maintenance/commands.h"
 
-#include "core/powershell/runner.h"
 #include "platform/registry.h"
 #include "platform/power.h"
 #include "services/maintenance/clear_temp.h"
@@ -10,8 +9,6 @@
 
 namespace korvane::maintenance {
 namespace {
-
-constexpr std::uint64_t kScriptTimeoutSecs = 180;
 
 // A direct command whose work throws is answered with the failure, not left unanswered.
 bridge::PreparedCommand direct(std::string_view name, std::function<Reply()> run) {
@@ -53,8 +50,12 @@ Prepared prepare_clear_temp_files(const Json&, bridge::Context&) {
 }
 
 Prepared prepare_restart_explorer(const Json&, bridge::Context&) {
+    // The core restarts Explorer itself (not an elevated PowerShell): this session's shell only,
+    // coming back with the signed-in user's own rights. Nothing to print: the answer is "".
     return direct("restart_explorer", [] {
-        return reply_from(powershell::run_script(tweaks::kShortExplorerRestart, "explorer", kScriptTimeoutSecs));
+        auto restarted = tweaks::restart_explorer();
+        if (!restarted) return Reply(fail(std::move(restarted).error()));
+        return Reply(Json(""));
     });
 }
 

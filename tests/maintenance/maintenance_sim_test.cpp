@@ -47,17 +47,19 @@ TEST_F(SimMaintenanceTest, ClearTempEmptiesBothTempFoldersButKeepsThem) {
     EXPECT_TRUE(fs::is_empty(windows_temp));
 }
 
-TEST_F(SimMaintenanceTest, ExplorerRestartIsANoOpThatAnswersItsOutput) {
+TEST_F(SimMaintenanceTest, ExplorerRestartIsTheCoresOwnAndAnswersNothingPrinted) {
     const Reply reply = caller_.call("restart_explorer");
     ASSERT_TRUE(reply.ok()) << reply.error();
     EXPECT_EQ(reply.value(), "");
+    // Noted by the simulated host's restart; no PowerShell ran for it.
+    EXPECT_TRUE(fs::exists(sim_root() / "explorer_restarts.log"));
+    EXPECT_FALSE(fs::exists(sim_root() / "journal.log"));
 }
 
 TEST_F(SimMaintenanceTest, ScriptFailureRejectsWithTheRunnersTextAndLabel) {
     use_powershell_script("echo 99; echo 'Access denied' >&2; exit 3");
     const std::pair<const char*, const char*> cases[] = {
         {"clear_temp_files", "[clear_temp] exit 3: Access denied\n"},
-        {"restart_explorer", "[explorer] exit 3: Access denied\n"},
     };
     for (const auto& [command, text] : cases) {
         const Reply reply = caller_.call(command);

@@ -6,6 +6,7 @@
 #include "services/maintenance/scripts.h"
 #include "tests/support/command_call.h"
 #include "tests/support/fake_powershell.h"
+#include "tweaks/tweak_procedures.h"
 
 namespace korvane::maintenance {
 namespace {
@@ -47,13 +48,20 @@ TEST(MaintenanceCommandsTest, ScriptsRunUnderTheirLabelsAndEmptyOutputIsSuccess)
     ASSERT_TRUE(cleaned.ok()) << cleaned.error();
     EXPECT_TRUE(cleaned.value().is_number_unsigned());
 
+    // The core restarts Explorer itself, never through PowerShell (and never the real shell here).
+    int restarts = 0;
+    const tweaks::ScopedSessionHooks session{{[&restarts]() -> Result<void, std::string> {
+                                                  ++restarts;
+                                                  return {};
+                                              },
+                                              [] { return std::optional<platform::SessionUsers>(); }}};
     const Reply restarted = caller.call("restart_explorer");
     ASSERT_TRUE(restarted.ok()) << restarted.error();
     EXPECT_EQ(restarted.value(), "");
+    EXPECT_EQ(restarts, 1);
 
     const std::vector<std::string> scripts = powershell.scripts();
-    EXPECT_EQ(scripts, (std::vector<std::string>{std::string(kClearTempScript),
-                                                 "Stop-Process -Name explorer -Force; Start-Process explorer"}));
+    EXPECT_EQ(scripts, (std::vector<std::string>{std::string(kClearTempScript)}));
 }
 
 TEST(MaintenanceCommandsTest, TestsAnswerBooleans) {
