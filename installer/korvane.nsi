@@ -96,6 +96,10 @@ Section "Korvane" SecMain
   SetOutPath "$INSTDIR"
   !insertmacro ReplaceInUse "korvane.exe"
   File "${BUILD_DIR}/korvane.exe"
+  ; The console form of the command line: cmd and PowerShell prefer korvane.com to korvane.exe when
+  ; the user types "korvane", and wait for it.
+  !insertmacro ReplaceInUse "korvane.com"
+  File "${BUILD_DIR}/korvane.com"
 !ifdef WEBVIEW2_LOADER
   !insertmacro ReplaceInUse "WebView2Loader.dll"
   File "${WEBVIEW2_LOADER}"
@@ -122,6 +126,8 @@ Section "Uninstall"
   Delete "$SMPROGRAMS\${PRODUCT}.lnk"
   Delete /REBOOTOK "$INSTDIR\korvane.exe"
   Delete /REBOOTOK "$INSTDIR\korvane.exe.old"
+  Delete /REBOOTOK "$INSTDIR\korvane.com"
+  Delete /REBOOTOK "$INSTDIR\korvane.com.old"
   Delete /REBOOTOK "$INSTDIR\WebView2Loader.dll"
   Delete /REBOOTOK "$INSTDIR\WebView2Loader.dll.old"
   Delete "$INSTDIR\${UNINSTALLER}"
