@@ -10,10 +10,12 @@
 #include <shlobj.h>
 #include <shlguid.h>
 
+#include <mutex>
 #include <string>
 #include <system_error>
 #include <thread>
 
+#include "platform/win32/url_opener_hooks.h"
 #include "platform/win32/wide.h"
 
 namespace korvane::platform {
@@ -83,19 +85,39 @@ bool open_through_desktop_shell(const std::wstring& url) {
     return SUCCEEDED(opened);
 }
 
-void open_off_the_caller(const std::wstring& url) {
+void open_from_here(const std::wstring& url) {
+    ShellExecuteW(nullptr, L"open", url.c_str(), nullptr, nullptr, SW_SHOWNORMAL);
+}
+
+std::mutex openers_mutex;
+url_opener_hooks::Openers openers{open_through_desktop_shell, open_from_here};
+
+url_opener_hooks::Openers current_openers() {
+    std::lock_guard lock(openers_mutex);
+    return openers;
+}
+
+// The shell calls need a single-threaded apartment on the thread that makes them.
+void open_off_the_caller(const std::wstring& url, url_opener_hooks::Openers use) {
     const HRESULT initialised = CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED | COINIT_DISABLE_OLE1DDE);
     // No desktop shell (Explorer not running): nothing unelevated to borrow, so the address is
     // opened from here rather than not at all.
-    if (!open_through_desktop_shell(url)) ShellExecuteW(nullptr, L"open", url.c_str(), nullptr, nullptr, SW_SHOWNORMAL);
+    if (!use.desktop_shell(url)) use.fallback(url);
     if (SUCCEEDED(initialised)) CoUninitialize();
 }
 
 }  // namespace
 
+url_opener_hooks::Openers url_opener_hooks::replace(Openers replacement) {
+    std::lock_guard lock(openers_mutex);
+    const Openers before = openers;
+    openers = replacement;
+    return before;
+}
+
 OsResult<void> open_with_default_handler(std::string_view url) {
     try {
-        std::thread([url = win32::widen(url)] { open_off_the_caller(url); }).detach();
+        std::thread([url = win32::widen(url), use = current_openers()] { open_off_the_caller(url, use); }).detach();
     } catch (const std::system_error&) {
         return fail(os_error(ERROR_NOT_ENOUGH_MEMORY));
     }
