@@ -104,7 +104,19 @@ struct ServeServer::Impl {
                 return;
             }
             if (path == "/" || path == "/index.html") res.set_header("Cache-Control", "no-store");
-            res.set_content(std::string(asset->body), std::string(asset->mime_type));
+            // Sent as they are, never compressed: httplib would otherwise compress every text
+            // file for each request at brotli's highest quality (about half a second for the
+            // script), which on loopback costs far more than the bytes it saves. A body set
+            // with its length through a provider is the form httplib leaves alone.
+            const std::string_view body = asset->body;
+            if (body.empty()) {
+                res.set_content(std::string(), std::string(asset->mime_type));
+                return;
+            }
+            res.set_content_provider(body.size(), std::string(asset->mime_type),
+                                     [body](std::size_t offset, std::size_t length, httplib::DataSink& sink) {
+                                         return sink.write(body.data() + offset, length);
+                                     });
         });
         server.set_error_handler([](const httplib::Request&, httplib::Response& res) {
             if (res.body.empty()) res.set_content("HTTP " + std::to_string(res.status), "text/plain; charset=utf-8");

@@ -88,10 +88,15 @@ TEST_F(ServeServerTest, ThePageIsServedWithItsPolicyHeaders) {
     EXPECT_EQ(index->get_header_value("Cache-Control"), "no-store");
     EXPECT_NE(index->body.find("<div id=\"app\">"), std::string::npos);
 
+    // Files go out as they are, whatever encodings the browser offers (compressing them for
+    // each request costs far more than loopback saves).
+    auto raw = client();
+    raw.set_decompress(false);
     for (const EmbeddedFile& file : embedded_page_files()) {
-        auto asset = client().Get(std::string(file.path) + "?cache=1");
+        auto asset = raw.Get(std::string(file.path) + "?cache=1", {{"Accept-Encoding", "gzip, deflate, br"}});
         ASSERT_EQ(status_of(asset), 200) << file.path;
         EXPECT_EQ(asset->body, file.body) << file.path;
+        EXPECT_FALSE(asset->has_header("Content-Encoding")) << file.path;
         EXPECT_EQ(asset->get_header_value("X-Content-Type-Options"), "nosniff");
     }
 }
