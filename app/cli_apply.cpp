@@ -277,20 +277,13 @@ int run_apply(const std::vector<std::string>& args, Streams streams) {
     log.add("Applying " + std::to_string(plan.size()) + " tweaks…");
     Json items = Json::array();
     for (const Planned& item : plan) items.push_back(Json{{"id", item.id}, {"def", item.def}});
-    ProgressReport progress(streams.err, progress_style(streams, options.json), catalogue, "applying");
-    core.follow_progress([&progress](const Json& payload) { progress.event(payload); });
-    const Reply answer = core.call("apply_tweaks_batch", Json{{"items", std::move(items)}});
-    core.follow_progress(nullptr);
-    progress.finish();
+    const Reply answer =
+        run_batch_with_progress(core, streams, options.json, catalogue, "applying", "apply_tweaks_batch", std::move(items));
 
     // [id, error or null] per item; a failed call counts as every tweak failed with its text.
-    std::vector<std::pair<std::string, std::optional<std::string>>> pairs;
+    BatchOutcomes pairs;
     if (answer && answer->is_array()) {
-        for (const Json& pair : *answer) {
-            if (!pair.is_array() || pair.size() != 2 || !pair[0].is_string()) continue;
-            pairs.emplace_back(pair[0].get<std::string>(),
-                               pair[1].is_string() ? std::optional(pair[1].get<std::string>()) : std::nullopt);
-        }
+        pairs = batch_outcomes(*answer);
     } else {
         const std::string text = answer ? "unexpected answer: " + json_line(*answer) : answer.error();
         for (const Planned& item : plan) pairs.emplace_back(item.id, text);

@@ -118,6 +118,26 @@ Result<AppliedState, std::string> read_applied_state(CoreSession& core, const Ca
     return state;
 }
 
+Reply run_batch_with_progress(CoreSession& core, Streams streams, bool json, const Catalogue& catalogue,
+                              const char* verb, const std::string& command, Json items) {
+    ProgressReport progress(streams.err, progress_style(streams, json), catalogue, verb);
+    core.follow_progress([&progress](const Json& payload) { progress.event(payload); });
+    Reply answer = core.call(command, Json{{"items", std::move(items)}});
+    core.follow_progress(nullptr);
+    progress.finish();
+    return answer;
+}
+
+BatchOutcomes batch_outcomes(const Json& answer) {
+    BatchOutcomes pairs;
+    for (const Json& pair : answer) {
+        if (!pair.is_array() || pair.size() != 2 || !pair[0].is_string()) continue;
+        pairs.emplace_back(pair[0].get<std::string>(),
+                           pair[1].is_string() ? std::optional(pair[1].get<std::string>()) : std::nullopt);
+    }
+    return pairs;
+}
+
 std::string json_line(const Json& value) { return value.dump(-1, ' ', false, Json::error_handler_t::replace); }
 
 }  // namespace korvane::app

@@ -11,6 +11,7 @@
 #include "app/cli.h"
 #include "app/cli_catalogue.h"
 #include "app/cli_progress.h"
+#include "core/bridge/json.h"
 #include "platform/result.h"
 
 namespace korvane::app {
@@ -49,6 +50,15 @@ struct AppliedState {
 Result<AppliedState, std::string> read_applied_state(CoreSession& core, const Catalogue& catalogue);
 
 bool deprecated_for_restore(const Json& entry);
+
+// A batch command ("apply_tweaks_batch" / "undo_tweaks_batch") run through the core with its
+// progress shown on standard error under `verb`; answers the core's reply as it came.
+Reply run_batch_with_progress(CoreSession& core, Streams streams, bool json, const Catalogue& catalogue,
+                              const char* verb, const std::string& command, Json items);
+
+// The [id, error or null] pairs of a batch's answer; malformed pairs are left out.
+using BatchOutcomes = std::vector<std::pair<std::string, std::optional<std::string>>>;
+BatchOutcomes batch_outcomes(const Json& answer);
 
 // For JSON output: one line, invalid UTF-8 replaced.
 std::string json_line(const Json& value);

@@ -109,20 +109,11 @@ int run_undo(const std::vector<std::string>& args, Streams streams) {
     log.add("Undoing " + std::to_string(ids.size()) + " tweaks...");
     Json items = Json::array();
     for (const std::string& id : ids) items.push_back(Json{{"id", id}, {"def", *catalogue.find(id)}});
-    ProgressReport progress(streams.err, progress_style(streams, parsed->json), catalogue, "undoing");
-    core.follow_progress([&progress](const Json& payload) { progress.event(payload); });
-    const Reply answer = core.call("undo_tweaks_batch", Json{{"items", std::move(items)}});
-    core.follow_progress(nullptr);
-    progress.finish();
+    const Reply answer =
+        run_batch_with_progress(core, streams, parsed->json, catalogue, "undoing", "undo_tweaks_batch", std::move(items));
 
-    std::vector<std::pair<std::string, std::optional<std::string>>> pairs;
-    if (answer && answer->is_array()) {
-        for (const Json& pair : *answer) {
-            if (!pair.is_array() || pair.size() != 2 || !pair[0].is_string()) continue;
-            pairs.emplace_back(pair[0].get<std::string>(),
-                               pair[1].is_string() ? std::optional(pair[1].get<std::string>()) : std::nullopt);
-        }
-    }
+    BatchOutcomes pairs;
+    if (answer && answer->is_array()) pairs = batch_outcomes(*answer);
     Json undone = Json::array();
     Json failed = Json::array();
     if (answer && answer->is_array()) {
