@@ -27,6 +27,10 @@ export const SHELL_OPS = {
   fetchTweakStats: 'fetch_tweak_stats',
   /** The vendor's web site address, a setting of the core. */
   websiteUrl: 'website_url',
+  /** {suggestedName, text}: the window's save dialog (JSON files), then the core writes the text as UTF-8; the file's name, or null when cancelled. */
+  saveSelectionFile: 'save_selection_file',
+  /** The window's open dialog (JSON files), then the core reads the file (UTF-8, capped); {name, text}, or null when cancelled. */
+  openSelectionFile: 'open_selection_file',
 } as const;
 
 export const windowMinimize = () => invoke<null>(SHELL_OPS.windowMinimize);
@@ -43,3 +47,6 @@ export const verifyCatalogue = (signed: SignedCatalogue) =>
 export const fetchGames = () => invoke<unknown>(SHELL_OPS.fetchGames);
 export const fetchTweakStats = () => invoke<unknown>(SHELL_OPS.fetchTweakStats);
 export const websiteUrl = () => invoke<string>(SHELL_OPS.websiteUrl);
+export const saveSelectionFile = (suggestedName: string, text: string) =>
+  invoke<string | null>(SHELL_OPS.saveSelectionFile, { suggestedName, text });
+export const openSelectionFile = () => invoke<{ name: string; text: string } | null>(SHELL_OPS.openSelectionFile);

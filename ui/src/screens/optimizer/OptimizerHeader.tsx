@@ -2,6 +2,7 @@ import { Sparkles, Zap } from 'lucide-preact';
 import { useApp } from '../../shell/app-context';
 import { ScoreGauge } from '../../shell/gauge/ScoreGauge';
 import type { ProfileId } from '../../tweaks/rules';
+import { SelectionTools } from './SelectionTools';
 
 /** The score, the counts and the one-click profiles. */
 export function OptimizerHeader() {
@@ -22,6 +23,7 @@ export function OptimizerHeader() {
           {queuedCount > 0 && ` · ${queuedCount} queued`}
         </p>
         {store.applying && <p class="optimizer-applying tone-amber">Applying…</p>}
+        <SelectionTools />
       </div>
       <div class="optimizer-figures">
         <Figure label="Applied" value={appliedEligible} tone="tone-lime" />

@@ -1,0 +1,128 @@
+import { Download, Upload } from 'lucide-preact';
+import { useState } from 'preact/hooks';
+import { errorText } from '../../bridge';
+import { tweakName } from '../../catalogue/catalogue';
+import { Dialog } from '../../shell/dialogs/Dialog';
+import { useApp } from '../../shell/app-context';
+import { planImport, selectionOfApplied, withImportedQueue, type SkippedItem } from '../../tweaks/selection';
+import { describeSelectionError, readSelection, writeSelection } from '../../tweaks/selection-file';
+import { openSelection, saveSelection } from './selection-io';
+
+/** What the last import left to say: a file that was refused, or the tweaks it skipped. */
+type ImportReport =
+  | { kind: 'refused'; text: string }
+  | { kind: 'skipped'; file: string; queued: number; skipped: SkippedItem[] };
+
+const tweaksText = (count: number) => `${count} ${count === 1 ? 'tweak' : 'tweaks'}`;
+
+/** "Export selection" and "Import selection": the applied tweaks to a file, a file into the queue. */
+export function SelectionTools() {
+  const { store, rules, flows, showToast } = useApp();
+  const [report, setReport] = useState<ImportReport | null>(null);
+  const [working, setWorking] = useState(false);
+  const busy = working || store.applying || flows.progressOpen;
+  const appliedCount = Object.keys(store.tweaks).filter((id) => store.states[id]?.status === 'applied').length;
+  // Eligibility depends on the machine: nothing is judged before the scan and the facts are in.
+  const canImport = store.ready && rules.facts.infoArrived;
+
+  const exportSelection = async () => {
+    setWorking(true);
+    try {
+      const items = selectionOfApplied(store.tweaks, store.states, store.chosenOptions);
+      const saved = await saveSelection(writeSelection(items));
+      if (saved !== null) showToast(`Exported ${tweaksText(items.length)} to ${saved}`);
+    } catch (reason) {
+      showToast(`Export failed: ${errorText(reason)}`, 'error');
+    } finally {
+      setWorking(false);
+    }
+  };
+
+  const importSelection = async () => {
+    setWorking(true);
+    try {
+      const opened = await openSelection();
+      if (!opened) return;
+      const read = readSelection(opened.text);
+      if (!read.ok) {
+        setReport({ kind: 'refused', text: describeSelectionError(opened.name, read.error) });
+        return;
+      }
+      const plan = planImport(read.tweaks, store.tweaks, store.states, rules.facts);
+      for (const { id, option } of plan.queue) {
+        if (option !== undefined && store.chosenOptions[id] !== option) store.chooseOption(id, option);
+      }
+      store.setStates((states) => withImportedQueue(states, plan));
+      if (plan.skipped.length > 0) {
+        setReport({ kind: 'skipped', file: opened.name, queued: plan.queue.length, skipped: plan.skipped });
+      } else {
+        showToast(`Queued ${tweaksText(plan.queue.length)} from ${opened.name}`);
+      }
+    } catch (reason) {
+      setReport({ kind: 'refused', text: errorText(reason) });
+    } finally {
+      setWorking(false);
+    }
+  };
+
+  return (
+    <div class="selection-tools">
+      <button
+        type="button"
+        class="button selection-button"
+        title={appliedCount > 0 ? 'Save the applied tweaks and their options to a file' : 'No tweaks are applied yet'}
+        disabled={busy || appliedCount === 0}
+        onClick={() => void exportSelection()}
+      >
+        <Download size={13} aria-hidden="true" />
+        Export selection
+      </button>
+      <button
+        type="button"
+        class="button selection-button"
+        title="Queue the tweaks of a selection file"
+        disabled={busy || !canImport}
+        onClick={() => void importSelection()}
+      >
+        <Upload size={13} aria-hidden="true" />
+        Import selection
+      </button>
+      {report && <ImportReportDialog report={report} onClose={() => setReport(null)} />}
+    </div>
+  );
+}
+
+function ImportReportDialog({ report, onClose }: { report: ImportReport; onClose(): void }) {
+  const { store } = useApp();
+  if (report.kind === 'refused') {
+    return (
+      <Dialog label="Import selection" onBackdrop={onClose} panelClass="selection-dialog">
+        <h2 class="dialog-title">This file cannot be imported</h2>
+        <p class="selection-error" data-testid="selection-error">{report.text}</p>
+        <p class="dialog-subtitle">Nothing was queued.</p>
+        <div class="dialog-buttons">
+          <button type="button" class="button button-primary" onClick={onClose}>OK</button>
+        </div>
+      </Dialog>
+    );
+  }
+  return (
+    <Dialog label="Import selection" onBackdrop={onClose} panelClass="selection-dialog">
+      <h2 class="dialog-title">Selection imported</h2>
+      <p class="dialog-subtitle">
+        {`${tweaksText(report.queued)} queued from ${report.file}; ${report.skipped.length} skipped:`}
+      </p>
+      <ul class="selection-skipped" data-testid="selection-skipped">
+        {report.skipped.map(({ id, reason }) => (
+          <li key={id} data-id={id}>
+            <span class="selection-skipped-name">{tweakName(store.tweaks, id)}</span>
+            <span class="selection-skipped-reason">{reason}</span>
+          </li>
+        ))}
+      </ul>
+      <div class="dialog-buttons">
+        <button type="button" class="button button-primary" onClick={onClose}>OK</button>
+      </div>
+    </Dialog>
+  );
+}
