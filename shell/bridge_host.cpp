@@ -7,6 +7,7 @@
 #include "core/config/config.h"
 #include "platform/app_restart.h"
 #include "platform/url_opener.h"
+#include "shell/selection_file.h"
 #include "shell/url_check.h"
 
 namespace korvane::shell {
@@ -52,6 +53,17 @@ Result<Request, std::string> read_request(std::string_view text, Json& id) {
         args = std::move(*found);
     }
     return Request{id, cmd->get<std::string>(), std::move(args)};
+}
+
+constexpr std::string_view kDefaultSelectionName = "korvane-selection.json";
+
+// The file name offered in the save dialog: the last part of what the page suggested.
+std::string offered_name(const Json& args) {
+    const auto suggested = args.find("suggestedName");
+    if (suggested == args.end() || !suggested->is_string()) return std::string(kDefaultSelectionName);
+    std::string name = suggested->get<std::string>();
+    if (const auto slash = name.find_last_of("/\\"); slash != std::string::npos) name.erase(0, slash + 1);
+    return name.empty() || name == "." || name == ".." ? std::string(kDefaultSelectionName) : name;
 }
 
 }  // namespace
@@ -106,6 +118,10 @@ void BridgeHost::handle_message(std::string_view message_text, ReplyFn reply) {
         reply(reply_text(id, Reply(Json(website_url_))));
         return;
     }
+    if (cmd == "save_selection_file" || cmd == "open_selection_file") {
+        handle_selection_file(cmd, id, request->args, std::move(reply));
+        return;
+    }
     if (cmd == "app_restart") {
         if (controls_ == nullptr) {
             reply(reply_text(id, fail(std::string("Restarting is not available here."))));
@@ -125,6 +141,46 @@ void BridgeHost::handle_message(std::string_view message_text, ReplyFn reply) {
     auto shared_reply = std::make_shared<ReplyFn>(std::move(reply));
     dispatcher_.dispatch(cmd, std::move(request->args), [id, shared_reply](Reply answer) {
         (*shared_reply)(reply_text(id, answer));
+    });
+}
+
+void BridgeHost::handle_selection_file(const std::string& cmd, const Json& id, const Json& args, ReplyFn reply) {
+    FileDialogs* dialogs = controls_ != nullptr ? controls_->file_dialogs() : nullptr;
+    if (dialogs == nullptr) {
+        reply(reply_text(id, fail(std::string("File dialogs are not available here."))));
+        return;
+    }
+    // The dialog answers later; the reply travels with it.
+    auto shared_reply = std::make_shared<ReplyFn>(std::move(reply));
+    const auto answer = [id, shared_reply](Reply value) { (*shared_reply)(reply_text(id, value)); };
+    if (cmd == "open_selection_file") {
+        dialogs->choose_open_path([answer](Result<std::optional<std::filesystem::path>, std::string> chosen) {
+            if (!chosen) return answer(fail("The file dialog could not be shown: " + chosen.error()));
+            if (!chosen->has_value()) return answer(Reply(Json(nullptr)));
+            auto text = read_selection_file(**chosen);
+            if (!text) return answer(fail(std::move(text).error()));
+            answer(Reply(Json{{"name", shown_file_name(**chosen)}, {"text", std::move(text).value()}}));
+        });
+        return;
+    }
+    const auto text = args.find("text");
+    if (text == args.end() || !text->is_string()) {
+        answer(fail(std::string("invalid args `text` for command `save_selection_file`: a string is required")));
+        return;
+    }
+    // Refused before the dialog, so the user never picks a file for text that cannot be written.
+    std::string content = text->get<std::string>();
+    if (content.size() > kSelectionFileCap) {
+        answer(fail(std::string("The selection is too large to save.")));
+        return;
+    }
+    dialogs->choose_save_path(offered_name(args), [answer, content = std::move(content)](
+                                                      Result<std::optional<std::filesystem::path>, std::string> chosen) {
+        if (!chosen) return answer(fail("The file dialog could not be shown: " + chosen.error()));
+        if (!chosen->has_value()) return answer(Reply(Json(nullptr)));
+        auto written = write_selection_file(**chosen, content);
+        if (!written) return answer(fail(std::move(written).error()));
+        answer(Reply(Json(shown_file_name(**chosen))));
     });
 }
 

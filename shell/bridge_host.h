@@ -33,7 +33,12 @@ std::string configured_website_url();
 //       WindowControls; without one (serve mode) they do nothing and resolve null;
 //   open_url {url}: http, https, mailto and tel only (see url_check.h);
 //   app_restart: starts the program again, then quits through WindowControls;
-//   website_url: the vendor's web site address, as text (the page has no settings of its own).
+//   website_url: the vendor's web site address, as text (the page has no settings of its own);
+//   save_selection_file {suggestedName, text}: the window's save dialog, then the text written
+//       to the chosen file; the file's name, or null when the user cancelled;
+//   open_selection_file: the window's open dialog, then the chosen file read; {name, text}, or
+//       null when the user cancelled (files: see selection_file.h). Without file dialogs (serve
+//       mode) both are refused: the page downloads and picks files itself there.
 // Every other name goes to the dispatcher, which rejects names outside its table.
 class BridgeHost {
 public:
@@ -48,6 +53,8 @@ public:
     void handle_message(std::string_view message_text, ReplyFn reply);
 
 private:
+    void handle_selection_file(const std::string& cmd, const Json& id, const Json& args, ReplyFn reply);
+
     bridge::Dispatcher& dispatcher_;
     WindowControls* controls_;
     DesktopActions desktop_;

@@ -1,6 +1,8 @@
 // No OS code: what the bridge asks of the window it lives in.
 #pragma once
 
+#include "shell/file_dialogs.h"
+
 namespace korvane::shell {
 
 // Implemented by each native window. BridgeHost calls these on the thread that delivered the
@@ -15,6 +17,8 @@ struct WindowControls {
     virtual void start_drag() = 0;
     // Ends the event loop, as closing does; used after a restart has started the new instance.
     virtual void quit() = 0;
+    // The window's file dialogs; none where the window has no dialogs of its own.
+    virtual FileDialogs* file_dialogs() { return nullptr; }
 };
 
 }  // namespace korvane::shell

@@ -146,6 +146,7 @@ AppWindow::AppWindow(bridge::Dispatcher& dispatcher, EventRelay& events, const s
     gtk_container_add(GTK_CONTAINER(window), GTK_WIDGET(web_view_));
     g_signal_connect(window, "delete-event", G_CALLBACK(on_delete), this);
 
+    dialogs_ = std::make_unique<GtkFileDialogs>(window);
     bridge_ = std::make_unique<ScriptBridge>(content_.get(), web_view_, host_);
     pump_ = std::make_unique<EventPump>(web_view_);
     events_.attach([pump = pump_.get()](std::string message) { pump->push(std::move(message)); });

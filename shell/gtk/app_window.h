@@ -11,6 +11,7 @@
 #include "shell/bridge_host.h"
 #include "shell/event_relay.h"
 #include "shell/gtk/event_pump.h"
+#include "shell/gtk/file_dialogs.h"
 #include "shell/gtk/glib_ref.h"
 #include "shell/gtk/script_bridge.h"
 #include "shell/window_controls.h"
@@ -38,6 +39,7 @@ public:
     void close() override;
     void start_drag() override;
     void quit() override;
+    FileDialogs* file_dialogs() override { return dialogs_.get(); }
 
 private:
     struct PointerPress {
@@ -59,6 +61,7 @@ private:
     BridgeHost host_;
     std::unique_ptr<ScriptBridge> bridge_;
     std::unique_ptr<EventPump> pump_;
+    std::unique_ptr<GtkFileDialogs> dialogs_;
     PointerPress press_;
 };
 

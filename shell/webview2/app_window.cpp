@@ -170,6 +170,7 @@ Result<void, std::string> AppWindow::open() {
     platform::win32::dwm::DwmExtendFrameIntoClientArea(window_, &shadow);
 
     outbox_ = std::make_shared<PageOutbox>(window_);
+    dialogs_ = std::make_unique<Win32FileDialogs>(window_);
     host_ = std::make_unique<BridgeHost>(dispatcher_, this);
     events_.attach([outbox = outbox_](std::string text) { outbox->push(std::move(text)); });
 
@@ -473,6 +474,9 @@ LRESULT AppWindow::handle(UINT message, WPARAM wparam, LPARAM lparam) {
             if (controller_) controller_->MoveFocus(COREWEBVIEW2_MOVE_FOCUS_REASON_PROGRAMMATIC);
             return 0;
         case kOutboxMessage: flush_outbox(); return 0;
+        case kFileDialogMessage:
+            if (dialogs_) dialogs_->show_next();
+            return 0;
         case WM_CLOSE: close(); return 0;
         default: break;
     }

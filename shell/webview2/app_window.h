@@ -15,6 +15,7 @@
 #include "shell/bridge_host.h"
 #include "shell/event_relay.h"
 #include "shell/webview2/com_callback.h"
+#include "shell/webview2/file_dialogs.h"
 #include "shell/webview2/loader.h"
 #include "shell/window_controls.h"
 #include "shell/window_geometry.h"
@@ -63,6 +64,7 @@ public:
     void close() override;
     void start_drag() override;
     void quit() override;
+    FileDialogs* file_dialogs() override { return dialogs_.get(); }
 
 private:
     static LRESULT CALLBACK window_procedure(HWND window, UINT message, WPARAM wparam, LPARAM lparam);
@@ -86,6 +88,7 @@ private:
     HWND window_ = nullptr;
     std::shared_ptr<PageOutbox> outbox_;
     std::unique_ptr<BridgeHost> host_;
+    std::unique_ptr<Win32FileDialogs> dialogs_;
     ComPtr<ICoreWebView2Environment> environment_;
     ComPtr<ICoreWebView2Controller> controller_;
     ComPtr<ICoreWebView2> web_view_;
