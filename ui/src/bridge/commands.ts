@@ -4,12 +4,15 @@ import type {
   BatchItem,
   BatchPair,
   DeprecatedRestoreResult,
+  DriftReport,
   FreeRamResult,
+  JournalRecord,
   LiveStats,
   RestorePoint,
   StartupProgram,
   SystemInfo,
   TweakDef,
+  TweakPreview,
   VersionItem,
 } from './types';
 
@@ -24,6 +27,13 @@ export const undoTweak = (tweakId: string, tweakDef: TweakDef) =>
   invoke<string>('undo_tweak', { tweakId, tweakDef });
 export const applyTweaksBatch = (items: BatchItem[]) => invoke<BatchPair[]>('apply_tweaks_batch', { items });
 export const undoTweaksBatch = (items: BatchItem[]) => invoke<BatchPair[]>('undo_tweaks_batch', { items });
+
+export const getChangeJournal = () => invoke<JournalRecord[]>('get_change_journal');
+/** Puts back the values the journal recorded before the tweak changed them; undo's arguments. */
+export const restorePreviousValues = (tweakId: string, tweakDef: TweakDef) =>
+  invoke<string>('restore_previous_values', { tweakId, tweakDef });
+export const checkDrift = (items: BatchItem[]) => invoke<DriftReport[]>('check_drift', { items });
+export const previewTweaks = (items: BatchItem[]) => invoke<TweakPreview[]>('preview_tweaks', { items });
 
 export const getSystemInfo = () => invoke<SystemInfo>('get_system_info');
 export const getLiveStats = () => invoke<LiveStats>('get_live_stats');

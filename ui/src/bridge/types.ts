@@ -123,3 +123,56 @@ export interface SignedCatalogue {
   catalogue: string;
   signature: string;
 }
+
+/** One value the change journal holds: what it was before a tweak changed it. */
+export interface JournalRecord {
+  tweakId: string;
+  path: string;
+  name: string;
+  /** "REG_DWORD", ...; null when the value was absent. */
+  previousType: string | null;
+  /** The value as display text; null when it was absent. */
+  previous: string | null;
+  recordedAt: string;
+}
+
+/** A value of an applied tweak that no longer holds what the tweak set; null = absent. */
+export interface DriftValue {
+  path: string;
+  name: string;
+  expected: string | null;
+  expectedType: string | null;
+  current: string | null;
+  currentType: string | null;
+}
+
+export interface DriftReport {
+  id: string;
+  values: DriftValue[];
+}
+
+/** One registry value of a preview: as it is and as the tweak would leave it; null = absent / deleted. */
+export interface ValuePreview {
+  path: string;
+  name: string;
+  /** The definition's type word ("DWord", ...). */
+  type: string;
+  current: string | null;
+  /** "REG_DWORD", ...; empty when absent. */
+  current_type: string;
+  new: string | null;
+  unchanged: boolean;
+  /** Why the write would fail before touching the value. */
+  problem: string | null;
+}
+
+export interface TweakPreview {
+  id: string;
+  values: ValuePreview[];
+  runs_script: boolean;
+  needs_admin: boolean;
+  restarts_explorer: boolean;
+  needs_reboot: boolean;
+  /** The apply script as it would run; "" when there is none. */
+  script: string;
+}

@@ -1,4 +1,5 @@
 import { ScreenHeader } from '../shell/frame/ScreenHeader';
+import { DriftNotice } from './dashboard/DriftNotice';
 import { GameBoostCard } from './dashboard/GameBoostCard';
 import { HeroPanel } from './dashboard/HeroPanel';
 import { SystemCards } from './dashboard/SystemCards';
@@ -12,6 +13,7 @@ export function DashboardScreen() {
       <ScreenHeader title="Dashboard" subtitle="One-click PC optimisation, with the important system status up front." />
       <HeroPanel />
       <SystemCards />
+      <DriftNotice />
       <UpdateNotices />
       <GameBoostCard />
     </div>

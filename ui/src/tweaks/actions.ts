@@ -3,6 +3,7 @@
 import {
   applyTweak as applyTweakCommand,
   errorText,
+  restorePreviousValues as restorePreviousValuesCommand,
   undoTweak as undoTweakCommand,
   undoTweaksBatch as undoTweaksBatchCommand,
   type BatchPair,
@@ -22,6 +23,8 @@ export interface ActionTarget {
   addLog(message: string): void;
   setApplying(applying: boolean): void;
   showToast: ShowToast;
+  /** Forgets what the drift check found for these tweaks: they were just applied again or taken back. */
+  clearDrift(ids: string[]): void;
 }
 
 export interface BatchCounts {
@@ -49,6 +52,7 @@ export async function applyTweak(target: ActionTarget, id: string): Promise<void
     if (!definition) throw `Tweak ${id} is not in the catalogue`;
     await applyTweakCommand(id, definition);
     setOne(target, id, (state) => ({ enabled: state.enabled, status: 'applied' }));
+    target.clearDrift([id]);
     target.addLog(`✓ ${name}`);
   } catch (error) {
     setOne(target, id, (state) => errorState(state, errorText(error)));
@@ -67,11 +71,36 @@ export async function undoTweak(target: ActionTarget, id: string): Promise<void>
     if (!entry) throw `Tweak ${id} is not in the catalogue`;
     await undoTweakCommand(id, entry);
     setOne(target, id, idleState);
+    target.clearDrift([id]);
     target.addLog(`✓ Undone: ${name}`);
     target.showToast(`Undone: ${name}`, 'info');
   } catch (error) {
     setOne(target, id, (state) => errorState(state, errorText(error)));
     target.addLog(`✗ ${name}: Failed to undo`);
+    target.showToast(`Failed: ${name}`, 'error');
+  }
+}
+
+/**
+ * "Restore my previous value" on the recovery screen: like "Undo", but the core puts back the
+ * values its journal recorded before the tweak changed them instead of the definition's originals.
+ */
+export async function restorePreviousValues(target: ActionTarget, id: string): Promise<void> {
+  const catalogue = target.catalogue();
+  const name = tweakName(catalogue, id);
+  const entry = catalogue[id];
+  setOne(target, id, withStatus('undoing'));
+  target.addLog(`↩ ${name} (previous values)`);
+  try {
+    if (!entry) throw `Tweak ${id} is not in the catalogue`;
+    await restorePreviousValuesCommand(id, entry);
+    setOne(target, id, idleState);
+    target.clearDrift([id]);
+    target.addLog(`✓ Previous values restored: ${name}`);
+    target.showToast(`Previous values restored: ${name}`, 'info');
+  } catch (error) {
+    setOne(target, id, (state) => errorState(state, errorText(error)));
+    target.addLog(`✗ ${name}: Failed to restore previous values`);
     target.showToast(`Failed: ${name}`, 'error');
   }
 }
@@ -92,6 +121,7 @@ export async function undoTweaksBatch(target: ActionTarget, ids: string[]): Prom
       }
       return next;
     });
+    target.clearDrift(pairs.filter(([, error]) => error === null).map(([id]) => id));
     for (const [id, error] of pairs) {
       const name = tweakName(catalogue, id);
       target.addLog(error === null ? `Undone: ${name}` : `Failed to undo: ${name}`);
@@ -124,6 +154,7 @@ export function finishBatch(target: ActionTarget, pairs: BatchPair[]): BatchCoun
     }
     return next;
   });
+  target.clearDrift(pairs.filter(([, error]) => error === null).map(([id]) => id));
   let failed = 0;
   for (const [id, error] of pairs) {
     const name = tweakName(catalogue, id);

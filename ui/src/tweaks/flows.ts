@@ -13,8 +13,9 @@ import {
 import { tweakName } from '../catalogue/catalogue';
 import type { Catalogue } from '../catalogue/types';
 import type { ScreenId } from '../screens/screens';
-import type { DialogState, ProgressState, ReviewState } from '../shell/dialogs/dialog-state';
+import { NO_DIALOG, type DialogState, type ProgressState, type ReviewState } from '../shell/dialogs/dialog-state';
 import type { ShowToast } from '../shell/toasts/use-toasts';
+import { noPointLogLine, readListing, restoreOutcome } from './restore-status';
 import type { ProfileId } from './rules';
 import type { TweakStore } from './store';
 import type { TweakRules } from './use-rules';
@@ -31,6 +32,8 @@ export interface TweakFlows {
   runProfile(profile: ProfileId): Promise<void>;
   /** Undoes every applied, undoable tweak of the catalogue. */
   undoAll(): Promise<void>;
+  /** Applies again, as one batch, applied tweaks whose values were changed back behind Korvane's back. */
+  reapply(ids: string[]): Promise<void>;
   /** True while the progress dialog is open. */
   progressOpen: boolean;
 }
@@ -98,6 +101,7 @@ export async function review(context: FlowContext, ids: string[], onApply: (ids:
       return warning ? [{ id, name: def.name, warning }] : [];
     }),
     ...restoreRow(restorePointRecorded(context.storage), isAdmin),
+    preview: definitions.map(({ id, def }) => ({ id, def, name: def.name })),
   };
   context.openDialog({ kind: 'review', review: state, onApply });
 }
@@ -118,20 +122,11 @@ export async function applyBatch(context: FlowContext, ids: string[]): Promise<v
   const total = compatible.length;
   const store = context.store();
 
-  if (!restorePointRecorded(context.storage)) {
-    context.openDialog({ kind: 'progress', progress: { phase: 'restore', total, currentName: '', items: [] } });
-    store.addLog('Creating restore point…');
-    if (await elevated()) {
-      try {
-        await createRestorePoint();
-        context.storage.setItem(RESTORE_STATE_KEY, 'created');
-        store.addLog('✓ Restore point created');
-      } catch {
-        store.addLog('⚠ Restore point failed — run as Administrator and try again');
-      }
-    } else {
-      store.addLog('⚠ Restore point skipped — run Korvane as Administrator to enable this');
-    }
+  if (!restorePointRecorded(context.storage) && !(await makeRestorePoint(context, total))) {
+    store.addLog('Batch stopped — no restore point');
+    context.openDialog(NO_DIALOG);
+    context.showToast('Nothing was applied.', 'info');
+    return;
   }
 
   context.openDialog({
@@ -155,6 +150,44 @@ export async function applyBatch(context: FlowContext, ids: string[]): Promise<v
   }
 }
 
+/**
+ * The restore point before a first batch. False only when the user chose to stop after Windows
+ * made no point; a refused creation or a process without elevation goes on as before.
+ */
+async function makeRestorePoint(context: FlowContext, total: number): Promise<boolean> {
+  const store = context.store();
+  context.openDialog({ kind: 'progress', progress: { phase: 'restore', total, currentName: '', items: [] } });
+  store.addLog('Creating restore point…');
+  if (!(await elevated())) {
+    store.addLog('⚠ Restore point skipped — run Korvane as Administrator to enable this');
+    return true;
+  }
+  const before = await readListing();
+  let output: unknown;
+  try {
+    output = await createRestorePoint();
+  } catch {
+    store.addLog('⚠ Restore point failed — run as Administrator and try again');
+    return true;
+  }
+  const outcome = restoreOutcome(before, await readListing(), typeof output === 'string' ? output : '');
+  if (outcome.made) {
+    context.storage.setItem(RESTORE_STATE_KEY, 'created');
+    store.addLog('✓ Restore point created');
+    return true;
+  }
+  store.addLog(noPointLogLine(outcome.reason));
+  const goOn = await new Promise<boolean>((choose) =>
+    context.openDialog({
+      kind: 'progress',
+      progress: { phase: 'restore', total, currentName: '', items: [], restoreMissing: { reason: outcome.reason } },
+      onRestoreChoice: choose,
+    }),
+  );
+  if (goOn) store.addLog('Going on without a restore point');
+  return goOn;
+}
+
 export async function runProfile(context: FlowContext, profile: ProfileId, onApply: (ids: string[]) => void) {
   const list = context.rules().profiles[profile];
   if (list.length === 0) {
@@ -165,6 +198,12 @@ export async function runProfile(context: FlowContext, profile: ProfileId, onApp
   context.setScreen('optimizer');
   context.setOptimizerTab(profile);
   await review(context, list, onApply);
+}
+
+/** Re-apply of drifted tweaks: the batch apply without the review, since each was reviewed before. */
+export async function reapply(context: FlowContext, ids: string[]): Promise<void> {
+  if (ids.length === 0) return;
+  await applyBatch(context, ids);
 }
 
 export async function undoAll(context: FlowContext): Promise<void> {

@@ -2,7 +2,7 @@ import { useCallback, useEffect, useRef, useState } from 'preact/hooks';
 import { withoutHidden } from '../catalogue/catalogue';
 import { loadCachedCatalogue, refreshCatalogue } from '../catalogue/refresh';
 import type { Catalogue, CatalogueEntry } from '../catalogue/types';
-import type { BatchPair } from '../bridge';
+import type { BatchPair, DriftValue } from '../bridge';
 import type { ShowToast } from '../shell/toasts/use-toasts';
 import * as actions from './actions';
 import { useActivityLog, type ActivityLog } from './activity-log';
@@ -32,6 +32,10 @@ export interface TweakStore extends ActivityLog {
   toggle(id: string): void;
   applyTweak(id: string): Promise<void>;
   undoTweak(id: string): Promise<void>;
+  /** Takes a tweak back to the values the core's journal recorded before it changed them. */
+  restorePreviousValues(id: string): Promise<void>;
+  /** Applied tweak id to its values that were changed back behind Korvane's back (found at launch). */
+  drift: Record<string, DriftValue[]>;
   undoTweaksBatch(ids: string[]): Promise<BatchPair[]>;
   startBatch(count: number): void;
   finishBatch(pairs: BatchPair[]): actions.BatchCounts;
@@ -57,6 +61,7 @@ export function useTweakStore(
   const [states, setStates] = useState<TweakStates>(() => initialStates(tweaks, selections.current!));
   const [ready, setReady] = useState(false);
   const [applying, setApplying] = useState(false);
+  const [drift, setDrift] = useState<Record<string, DriftValue[]>>({});
   const [chosenOptions, setChosenOptions] = useState(() => readChosenOptions(storage));
   const activity = useActivityLog();
   // The scan runs on the catalogue in use when it starts, which may not have rendered yet.
@@ -78,6 +83,13 @@ export function useTweakStore(
     addLog: (message) => addLog.current(message),
     setApplying,
     showToast: (...args) => toast.current(...args),
+    clearDrift: (ids) =>
+      setDrift((current) => {
+        if (!ids.some((id) => id in current)) return current;
+        const next = { ...current };
+        for (const id of ids) delete next[id];
+        return next;
+      }),
   }).current;
 
   const chooseOption = useCallback(
@@ -98,6 +110,7 @@ export function useTweakStore(
   const operations = useRef({
     applyTweak: (id: string) => actions.applyTweak(target, id),
     undoTweak: (id: string) => actions.undoTweak(target, id),
+    restorePreviousValues: (id: string) => actions.restorePreviousValues(target, id),
     undoTweaksBatch: (ids: string[]) => actions.undoTweaksBatch(target, ids),
     startBatch: (count: number) => actions.startBatch(target, count),
     finishBatch: (pairs: BatchPair[]) => actions.finishBatch(target, pairs),
@@ -116,6 +129,8 @@ export function useTweakStore(
     await runLaunchScan(inUse.current, {
       setStates,
       addLog: (message) => addLog.current(message),
+      resolved: target.resolved,
+      setDrift: (reports) => setDrift(Object.fromEntries(reports.map(({ id, values }) => [id, values]))),
     });
     setReady(true);
   }, []);
@@ -146,6 +161,7 @@ export function useTweakStore(
     setStates,
     ready,
     applying,
+    drift,
     chosenOptions,
     chooseOption,
     resolved: target.resolved,

@@ -31,7 +31,7 @@ export function useTweakFlows(parts: FlowParts): flows.TweakFlows {
       openDialog: (dialog) => latest.current.setDialog(dialog),
       updateProgress: (change: (progress: ProgressState) => ProgressState) =>
         latest.current.setDialog((dialog) =>
-          dialog.kind === 'progress' ? { kind: 'progress', progress: change(dialog.progress) } : dialog,
+          dialog.kind === 'progress' ? { ...dialog, progress: change(dialog.progress) } : dialog,
         ),
       setScreen: (id) => latest.current.setScreen(id),
       setOptimizerTab: (tab) => latest.current.setOptimizerTab(tab),
@@ -43,6 +43,7 @@ export function useTweakFlows(parts: FlowParts): flows.TweakFlows {
       applyBatch,
       runProfile: (profile: 'minimal' | 'recommended') => flows.runProfile(context, profile, startBatch),
       undoAll: () => flows.undoAll(context),
+      reapply: (ids: string[]) => flows.reapply(context, ids),
     };
   }, [parts.storage]);
 

@@ -23,6 +23,9 @@ interface Setup {
   applying?: boolean;
   progressOpen?: boolean;
   updater?: Partial<Updater>;
+  /** The launch's drift findings and the states they are read against. */
+  drift?: Record<string, unknown[]>;
+  states?: Record<string, { enabled: boolean; status: string }>;
 }
 
 const ids = (prefix: string, count: number) => Array.from({ length: count }, (_, index) => `${prefix}${index}`);
@@ -31,6 +34,7 @@ function renderDashboard(setup: Setup = {}) {
   const runProfile = vi.fn(async () => {});
   const install = vi.fn(async () => {});
   const showToast = vi.fn();
+  const setScreen = vi.fn();
   const live = {} as { setGames(games: Record<string, unknown>): void };
   const eligible = setup.eligible ?? 40;
   const rules = {
@@ -49,7 +53,8 @@ function renderDashboard(setup: Setup = {}) {
     useEffect(() => boost.start(), []);
     const services = {
       showToast,
-      store: { applying: setup.applying ?? false },
+      store: { applying: setup.applying ?? false, drift: setup.drift ?? {}, states: setup.states ?? {} },
+      setScreen,
       rules,
       flows: { runProfile, progressOpen: setup.progressOpen ?? false },
       machine: { systemInfo: setup.systemInfo === undefined ? DESKTOP : setup.systemInfo },
@@ -64,7 +69,7 @@ function renderDashboard(setup: Setup = {}) {
   }
 
   render(<Harness />);
-  return { runProfile, install, showToast, setGames: (games: Record<string, unknown>) => act(() => live.setGames(games)) };
+  return { runProfile, install, showToast, setScreen, setGames: (games: Record<string, unknown>) => act(() => live.setGames(games)) };
 }
 
 const button = (name: string) => screen.getByRole('button', { name }) as HTMLButtonElement;
@@ -159,6 +164,29 @@ describe('update notices', () => {
     const { install } = renderDashboard({ updater: { version: '0.2.0', ready: true } });
     fireEvent.click(button('Install update'));
     expect(install).toHaveBeenCalledOnce();
+  });
+});
+
+describe('drift notice', () => {
+  const applied = { enabled: true, status: 'applied' };
+  it.each<[string, Setup, string | null]>([
+    ['nothing drifted', { drift: {}, states: { a: applied } }, null],
+    ['one drifted', { drift: { a: [{}] }, states: { a: applied } }, '⚠ 1 applied tweak was changed back by Windows since Korvane applied it.'],
+    // A tweak undone since the launch no longer counts.
+    [
+      'two drifted, one undone since',
+      { drift: { a: [{}], b: [{}], c: [{}] }, states: { a: applied, b: applied, c: { enabled: false, status: 'idle' } } },
+      '⚠ 2 applied tweaks were changed back by Windows since Korvane applied them.',
+    ],
+  ])('with %s', (_, setup, text) => {
+    renderDashboard(setup);
+    expect(screen.queryByTestId('drift-notice')?.querySelector('p')?.textContent ?? null).toBe(text);
+  });
+
+  it('leads to Recovery', () => {
+    const { setScreen } = renderDashboard({ drift: { a: [{}] }, states: { a: { enabled: true, status: 'applied' } } });
+    fireEvent.click(button('Review in Recovery'));
+    expect(setScreen).toHaveBeenCalledWith('recovery');
   });
 });
 

@@ -78,7 +78,7 @@ export function renderOptimizer(setup: ScreenSetup): Rendered {
       closeDialog: () => setDialog(NO_DIALOG),
       store,
       rules,
-      flows: { ...flows, applyBatch: vi.fn(), undoAll: vi.fn(), progressOpen: setup.progressOpen ?? false } as TweakFlows,
+      flows: { ...flows, applyBatch: vi.fn(), undoAll: vi.fn(), reapply: vi.fn(), progressOpen: setup.progressOpen ?? false } as TweakFlows,
       service: { userCounts: setup.userCounts ?? {}, games: {}, load: vi.fn() },
       updater: { version: '', checked: true, installing: false, ready: false, autoUpdate: vi.fn(), install, ...setup.updater },
     } as unknown as AppServices;

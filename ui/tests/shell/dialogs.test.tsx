@@ -12,6 +12,7 @@ const review: ReviewState = {
   warnings: [],
   restoreStatus: 'A Windows restore point will be created before tweaks apply.',
   restoreTone: 'create',
+  preview: [],
 };
 
 const progress = (over: Partial<ProgressState> = {}): ProgressState => ({

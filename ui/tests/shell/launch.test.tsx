@@ -50,6 +50,7 @@ describe('launch sequence', () => {
       'stop_game_monitor',
       'fetch_catalogue',
       'get_applied_tweaks',
+      'check_drift',
       'send_telemetry_ping',
     ]);
     expect(mock.callsOf('send_telemetry_ping')).toEqual([{ appliedTweaks: ['b'] }]);

@@ -10,6 +10,7 @@ export const QUIET_LAUNCH: Record<string, MockHandler> = {
   load_log: () => [],
   save_log: () => null,
   get_applied_tweaks: () => [],
+  check_drift: () => [],
   update_check: () => ({ available: false, version: '0.1.79' }),
   is_laptop: () => false,
   get_system_info: () => ({ cpu_brand: 'Test CPU', kernel_version: '22631' }),

@@ -62,9 +62,18 @@ const review = () => (dialog as { kind: 'review'; review: ReviewState }).review;
 
 /** A core whose batch reports progress for each item and answers the given errors. */
 function batchCore(errors: Record<string, string> = {}, elevated = true) {
+  // Windows' list of restore points: empty at first (the core rejects an empty listing), one more per creation.
+  const points: { sequence_number: number; description: string; creation_time: string }[] = [];
   const mock = installMockBridge({
     is_elevated: () => elevated,
-    create_restore_point: () => 'Restore point created',
+    get_restore_points: () => {
+      if (points.length === 0) throw 'No restore points returned. Make sure Korvane is running as Administrator.';
+      return points;
+    },
+    create_restore_point: () => {
+      points.push({ sequence_number: points.length + 1, description: 'Korvane System Restore Point', creation_time: '' });
+      return '';
+    },
     apply_tweaks_batch: ({ items }) => {
       const list = items as { id: string }[];
       list.forEach(({ id }, index) => {

@@ -1,7 +1,10 @@
-import { Undo2 } from 'lucide-preact';
+import { RotateCcw, Undo2 } from 'lucide-preact';
+import type { DriftValue, JournalRecord } from '../../bridge';
 import { useApp } from '../../shell/app-context';
 import { SearchField } from '../../shell/search/SearchField';
-import { appliedChanges, individuallyUndoable, matchesSearch } from './recovery-text';
+import { driftText, restorableTweaks, shownValue } from '../../tweaks/journal';
+import { appliedChanges, driftedChanges, individuallyUndoable, matchesSearch } from './recovery-text';
+import { useChangeJournal } from './use-change-journal';
 
 interface AppliedChangesProps {
   search: string;
@@ -13,6 +16,9 @@ export function AppliedChanges({ search, onSearch }: AppliedChangesProps) {
   const applied = appliedChanges(store.tweaks, store.states);
   const undoable = applied.filter((id) => individuallyUndoable(store.tweaks, id)).length;
   const shown = applied.filter((id) => matchesSearch(store.tweaks[id]!.name, search));
+  const drifted = driftedChanges(applied, store.drift);
+  const journal = useChangeJournal(applied);
+  const restorable = restorableTweaks(journal, (id) => store.tweaks[id]);
 
   return (
     <section class="recovery-panel recovery-applied" aria-labelledby="applied-heading">
@@ -30,6 +36,7 @@ export function AppliedChanges({ search, onSearch }: AppliedChangesProps) {
           </button>
         )}
       </header>
+      {drifted.length > 0 && <DriftBanner ids={drifted} />}
       <SearchField
         class="recovery-search"
         placeholder="Search applied changes..."
@@ -37,12 +44,38 @@ export function AppliedChanges({ search, onSearch }: AppliedChangesProps) {
         value={search}
         onChange={onSearch}
       />
-      <AppliedList ids={shown} empty={applied.length === 0} search={search} />
+      <AppliedList ids={shown} empty={applied.length === 0} search={search} restorable={restorable} />
     </section>
   );
 }
 
-function AppliedList({ ids, empty, search }: { ids: string[]; empty: boolean; search: string }) {
+function DriftBanner({ ids }: { ids: string[] }) {
+  const { store, flows } = useApp();
+  const count = ids.length === 1 ? '1 applied change was' : `${ids.length} applied changes were`;
+  return (
+    <div class="drift-banner" role="status" data-testid="drift-banner">
+      <p>{`⚠ ${count} changed back by Windows.`}</p>
+      <button
+        type="button"
+        class="recovery-action recovery-action-amber"
+        disabled={store.applying || flows.progressOpen}
+        onClick={() => void flows.reapply(ids)}
+      >
+        <RotateCcw size={14} aria-hidden="true" />
+        Re-apply
+      </button>
+    </div>
+  );
+}
+
+interface AppliedListProps {
+  ids: string[];
+  empty: boolean;
+  search: string;
+  restorable: Record<string, JournalRecord[]>;
+}
+
+function AppliedList({ ids, empty, search, restorable }: AppliedListProps) {
   const { store } = useApp();
   if (empty) return <p class="recovery-empty">No tweaks applied yet.</p>;
   if (ids.length === 0) return <p class="recovery-empty">{`No results for "${search}".`}</p>;
@@ -50,16 +83,31 @@ function AppliedList({ ids, empty, search }: { ids: string[]; empty: boolean; se
     <ul class="applied-list">
       {ids.map((id) => {
         const entry = store.tweaks[id]!;
+        const drift = store.drift[id];
+        const previous = restorable[id];
         return (
           <li key={id} class="applied-row" data-testid="applied-row" data-id={id}>
             <div class="applied-row-text">
               <strong class="applied-row-name">{entry.name}</strong>
               <span class="applied-row-meta">{`${entry.category} · ${entry.impact} impact`}</span>
+              {drift && <DriftLines values={drift} />}
             </div>
             {individuallyUndoable(store.tweaks, id) ? (
-              <button type="button" class="recovery-action recovery-action-outline" onClick={() => void store.undoTweak(id)}>
-                Undo
-              </button>
+              <div class="applied-row-actions">
+                {previous && (
+                  <button
+                    type="button"
+                    class="recovery-action recovery-action-plain"
+                    title={previousValuesTitle(previous)}
+                    onClick={() => void store.restorePreviousValues(id)}
+                  >
+                    Restore my previous value
+                  </button>
+                )}
+                <button type="button" class="recovery-action recovery-action-outline" onClick={() => void store.undoTweak(id)}>
+                  Undo
+                </button>
+              </div>
             ) : (
               <span class="applied-row-restore tone-amber">Restore only</span>
             )}
@@ -68,4 +116,28 @@ function AppliedList({ ids, empty, search }: { ids: string[]; empty: boolean; se
       })}
     </ul>
   );
+}
+
+function DriftLines({ values }: { values: DriftValue[] }) {
+  return (
+    <div class="applied-row-drift" data-testid="drift">
+      <span class="drift-chip">Changed back by Windows</span>
+      <ul>
+        {values.map((value, index) => (
+          <li key={index}>
+            <code>{value.name || '(Default)'}</code>
+            {` ${driftText(value)}`}
+          </li>
+        ))}
+      </ul>
+    </div>
+  );
+}
+
+/** The values the journal would put back, one per line, for the button's tooltip. */
+function previousValuesTitle(records: JournalRecord[]): string {
+  return [
+    'Puts back the values you had before this tweak:',
+    ...records.map((record) => `${record.path}\${record.name}: ${shownValue(record.previous, record.previousType)}`),
+  ].join('\n');
 }

@@ -7,6 +7,11 @@ export function appliedChanges(tweaks: Catalogue, states: TweakStates): string[]
   return Object.keys(tweaks).filter((id) => states[id]?.status === 'applied');
 }
 
+/** The applied changes, in the order given, that the launch's drift check found changed back. */
+export function driftedChanges(applied: string[], drift: Record<string, unknown>): string[] {
+  return applied.filter((id) => id in drift);
+}
+
 export const individuallyUndoable = (tweaks: Catalogue, id: string) => tweaks[id]?.undoable !== false;
 
 /** Blank text matches everything; otherwise a case-insensitive part of the name. */

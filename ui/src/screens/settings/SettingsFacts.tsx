@@ -1,7 +1,7 @@
 const FACTS: readonly [string, string][] = [
   [
     'Registry safety',
-    'Undo returns each changed setting to its Windows default. A System Restore point is created before tweaks are first applied when Korvane runs as administrator.',
+    'Previous registry values are recorded before every change: Undo returns each setting to its Windows default, and Recovery can put back the value you had before. A System Restore point is created before tweaks are first applied when Korvane runs as administrator.',
   ],
   ['Undo support', 'Applied tweaks can be reviewed and reverted in Recovery.'],
   ['Anonymous telemetry', 'Hardware profile and applied tweak IDs only. No personal data.'],

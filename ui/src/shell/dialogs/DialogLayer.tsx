@@ -25,7 +25,7 @@ export function DialogLayer({ dialog, onClose }: DialogLayerProps) {
         />
       );
     case 'progress':
-      return <ProgressDialog progress={dialog.progress} onDone={onClose} />;
+      return <ProgressDialog progress={dialog.progress} onDone={onClose} onRestoreChoice={dialog.onRestoreChoice} />;
     case 'details':
       return <DetailsDialog entry={dialog.entry} onClose={onClose} />;
     case 'warning':

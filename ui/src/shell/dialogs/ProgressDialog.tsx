@@ -2,17 +2,21 @@ import { useEffect, useRef } from 'preact/hooks';
 import { Dialog } from './Dialog';
 import type { ProgressState } from './dialog-state';
 import { progressPercent, progressStatusLine, progressTitle } from './progress-text';
+import { NO_POINT_UNKNOWN } from '../../tweaks/restore-status';
 
 interface ProgressDialogProps {
   progress: ProgressState;
   onDone(): void;
+  /** Answers the question asked when Windows made no restore point: true goes on. */
+  onRestoreChoice?(goOn: boolean): void;
 }
 
 // No backdrop close: a running batch must stay in view until it is done.
-export function ProgressDialog({ progress, onDone }: ProgressDialogProps) {
+export function ProgressDialog({ progress, onDone, onRestoreChoice }: ProgressDialogProps) {
   const list = useRef<HTMLUListElement>(null);
   const done = progress.phase === 'done';
   const failed = progress.failed ?? 0;
+  const missing = progress.phase === 'restore' ? progress.restoreMissing : undefined;
 
   useEffect(() => {
     if (list.current) list.current.scrollTop = list.current.scrollHeight;
@@ -23,11 +27,13 @@ export function ProgressDialog({ progress, onDone }: ProgressDialogProps) {
     <Dialog label={progressTitle(progress)} panelClass={panelClass}>
       <h2 class="dialog-title">{progressTitle(progress)}</h2>
       <div class="progress-status">
-        <span>{progressStatusLine(progress)}</span>
+        <span class={missing ? 'tone-amber' : undefined}>{progressStatusLine(progress)}</span>
         {progress.phase === 'tweaks' && <span class="progress-counter">{`${progress.items.length} / ${progress.total}`}</span>}
       </div>
       <div class="progress-bar">
-        {progress.phase === 'restore' ? (
+        {missing ? (
+          <div class="progress-fill progress-fill-warn" style={{ width: '100%' }} />
+        ) : progress.phase === 'restore' ? (
           <div class="progress-stripe" />
         ) : (
           <div
@@ -45,6 +51,21 @@ export function ProgressDialog({ progress, onDone }: ProgressDialogProps) {
           </li>
         ))}
       </ul>
+      {missing && (
+        <div class="progress-restore-missing" role="alert">
+          <strong>⚠ No restore point was made</strong>
+          <p>{missing.reason ?? NO_POINT_UNKNOWN}</p>
+          <p class="progress-restore-question">
+            {`Apply ${progress.total === 1 ? 'the tweak' : `the ${progress.total} tweaks`} without a restore point?`}
+          </p>
+        </div>
+      )}
+      {missing && onRestoreChoice && (
+        <div class="dialog-buttons">
+          <button type="button" class="button" onClick={() => onRestoreChoice(false)}>Stop</button>
+          <button type="button" class="button button-warning" onClick={() => onRestoreChoice(true)}>Go on without one</button>
+        </div>
+      )}
       {done && (
         <div class="dialog-buttons">
           <button type="button" class="button button-primary" onClick={onDone}>Done</button>

@@ -1,5 +1,6 @@
 import { Dialog } from './Dialog';
 import type { RestoreTone, ReviewState } from './dialog-state';
+import { WhatWillChange } from './WhatWillChange';
 
 const TONE_CLASS: Record<RestoreTone, string> = { ready: 'tone-lime', create: 'tone-amber', admin: 'tone-red' };
 
@@ -38,6 +39,7 @@ export function ReviewDialog({ review, onCancel, onApply }: ReviewDialogProps) {
           </ul>
         </div>
       )}
+      <WhatWillChange items={review.preview} />
       <div class="dialog-buttons">
         <button type="button" class="button" onClick={onCancel}>Cancel</button>
         <button type="button" class="button button-primary" onClick={() => onApply(review.ids)}>Apply Now</button>

@@ -1,3 +1,4 @@
+import type { BatchItem } from '../../bridge';
 import type { CatalogueEntry } from '../../catalogue/types';
 import type { WarningRecord } from '../../tweaks/types';
 
@@ -11,6 +12,8 @@ export interface ReviewState {
   warnings: { id: string; name: string; warning: WarningRecord }[];
   restoreStatus: string;
   restoreTone: RestoreTone;
+  /** What "What will change" previews: the resolved definitions, in `ids` order, with their names. */
+  preview: (BatchItem & { name: string })[];
 }
 
 export type ProgressPhase = 'restore' | 'tweaks' | 'done';
@@ -29,13 +32,19 @@ export interface ProgressState {
   failed?: number;
   currentName: string;
   items: ProgressItem[];
+  /**
+   * Phase "restore" only: the creation ended but Windows listed no new restore point; `reason`
+   * when it is known. The batch waits for the user to go on or stop.
+   */
+  restoreMissing?: { reason: string | null };
 }
 
 /** At most one dialog is open; each kind carries its own state. */
 export type DialogState =
   | { kind: 'none' }
   | { kind: 'review'; review: ReviewState; onApply(ids: string[]): void }
-  | { kind: 'progress'; progress: ProgressState }
+  /** `onRestoreChoice` answers the question of `progress.restoreMissing`: true goes on. */
+  | { kind: 'progress'; progress: ProgressState; onRestoreChoice?(goOn: boolean): void }
   /** The unchanged catalogue entry, without the chosen option. */
   | { kind: 'details'; entry: CatalogueEntry }
   /** "Enable Anyway" runs `onConfirm` and closes the dialog. */

@@ -14,7 +14,7 @@ export function progressTitle(progress: ProgressState): string {
 export function progressStatusLine(progress: ProgressState): string {
   switch (progress.phase) {
     case 'restore':
-      return 'Creating Windows System Restore Point…';
+      return progress.restoreMissing ? 'Windows made no restore point' : 'Creating Windows System Restore Point…';
     case 'tweaks':
       return progress.currentName ? `⟳ ${progress.currentName}` : '';
     case 'done': {
