@@ -296,7 +296,7 @@ int run_apply(const std::vector<std::string>& args, Streams streams) {
         if (!error) {
             log.add("✓ " + name);
             applied.push_back(id);
-            const auto planned = std::find_if(plan.begin(), plan.end(), [&id](const Planned& p) { return p.id == id; });
+            const auto planned = std::find_if(plan.begin(), plan.end(), [&item_id = id](const Planned& p) { return p.id == item_id; });
             if (planned != plan.end() && planned->option) record_option(id, *planned->option);
         } else {
             log.add("✗ " + name + ": Failed to apply");
