@@ -8,8 +8,10 @@ export type Listing = { points: RestorePoint[] } | { error: string };
 
 export type RestoreOutcome = { made: true } | { made: false; reason: string | null };
 
-// The core answers an empty listing with one of these rejections rather than an empty array.
-const EMPTY_LISTING = ['No restore points returned.', 'PowerShell error: '];
+// The core answers an empty listing with one of these rejections rather than an empty array; the
+// first says no more than that the list is empty.
+const NONE_LISTED = 'No restore points returned.';
+const EMPTY_LISTING = [NONE_LISTED, 'PowerShell error: '];
 
 export async function readListing(): Promise<Listing> {
   try {
@@ -36,7 +38,7 @@ export function restoreOutcome(before: Listing, after: Listing, output: string):
   }
   const printed = output.trim();
   if (printed !== '') return { made: false, reason: printed };
-  if ('error' in after) return { made: false, reason: after.error };
+  if ('error' in after && !after.error.startsWith(NONE_LISTED)) return { made: false, reason: after.error };
   if ('error' in before && earlier === null) {
     return { made: false, reason: `The restore points could not be listed before: ${before.error}` };
   }

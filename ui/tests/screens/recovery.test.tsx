@@ -12,9 +12,18 @@ import type { TweakStates } from '../../src/tweaks/types';
 import { deferred, installMockBridge } from '../support/mock-bridge';
 import { applied, entry, queued } from './optimizer-harness';
 
+const TELEMETRY_KEY = 'HKLM:\\SOFTWARE\\Policies\\Microsoft\\Windows\\DataCollection';
+const DVR_KEY = 'HKCU:\\System\\GameConfigStore';
 const catalogue: Catalogue = {
-  telemetry: entry('Disable Telemetry', { category: 'privacy', impact: 'medium' }),
-  game_dvr: entry('Disable Game DVR', { impact: 'high' }),
+  telemetry: entry('Disable Telemetry', {
+    category: 'privacy',
+    impact: 'medium',
+    registry: [{ Path: TELEMETRY_KEY, Name: 'AllowTelemetry', Value: '0', Type: 'DWord', OriginalValue: '<RemoveEntry>' }],
+  }),
+  game_dvr: entry('Disable Game DVR', {
+    impact: 'high',
+    registry: [{ Path: DVR_KEY, Name: 'GameDVR_Enabled', Value: '0', Type: 'DWord', OriginalValue: '1' }],
+  }),
   temp_files: entry('Clear Temporary Files', { category: 'system', impact: 'low', undoable: false }),
   restore_point: entry('Create Restore Point', { category: 'system', impact: 'low', undoable: false }),
 };
@@ -23,15 +32,17 @@ interface Rendered {
   store(): TweakStore;
   undoAll: ReturnType<typeof vi.fn>;
   undoTweak: ReturnType<typeof vi.fn>;
+  reapply: ReturnType<typeof vi.fn>;
   /** Leaves the screen and comes back to it, as the sidebar does. */
   reopen(): void;
 }
 
 /** The screen over the real tweak store; the undo actions are stubbed to see what they are asked. */
-function renderRecovery(states: TweakStates = {}, log: string[] = []): Rendered {
+function renderRecovery(states: TweakStates = {}, log: string[] = [], drift: TweakStore['drift'] = {}): Rendered {
   const live = {} as { store: TweakStore };
   const undoAll = vi.fn(async () => {});
   const undoTweak = vi.fn(async () => {});
+  const reapply = vi.fn(async () => {});
 
   function Harness({ shown }: { shown: boolean }) {
     const real = useTweakStore(catalogue, localStorage);
@@ -39,9 +50,9 @@ function renderRecovery(states: TweakStates = {}, log: string[] = []): Rendered 
       real.setStates((current) => ({ ...current, ...states }));
       for (const line of log) real.addLog(line);
     }, []);
-    const store: TweakStore = { ...real, undoTweak };
+    const store: TweakStore = { ...real, undoTweak, drift };
     live.store = store;
-    const services = { store, flows: { undoAll, progressOpen: false } } as unknown as AppServices;
+    const services = { store, flows: { undoAll, reapply, progressOpen: false } } as unknown as AppServices;
     return <AppContext.Provider value={services}>{shown && <RecoveryScreen />}</AppContext.Provider>;
   }
 
@@ -50,6 +61,7 @@ function renderRecovery(states: TweakStates = {}, log: string[] = []): Rendered 
     store: () => live.store,
     undoAll,
     undoTweak,
+    reapply,
     reopen() {
       rerender(<Harness shown={false} />);
       rerender(<Harness shown />);
@@ -110,6 +122,84 @@ describe('applied changes', () => {
     rendered.reopen();
     expect((screen.getByPlaceholderText('Search applied changes...') as HTMLInputElement).value).toBe('');
     expect(rowNames()).toHaveLength(2);
+  });
+});
+
+describe('drift and previous values', () => {
+  const journalRecord = (tweakId: string, path: string, name: string, previous: string | null) => ({
+    tweakId,
+    path,
+    name,
+    previousType: previous === null ? null : 'REG_DWORD',
+    previous,
+    recordedAt: '2026-12-16T07:00:00Z',
+  });
+
+  it('marks the applied tweaks changed back by Windows and re-applies them as one batch', () => {
+    installMockBridge({ get_change_journal: () => [] });
+    const drifted = { path: DVR_KEY, name: 'GameDVR_Enabled', expected: '0', expectedType: 'REG_DWORD', current: '1', currentType: 'REG_DWORD' };
+    // Telemetry drifted too, but was undone since: it is neither listed nor re-applied.
+    const rendered = renderRecovery({ game_dvr: applied, temp_files: applied, telemetry: queued }, [], {
+      game_dvr: [drifted],
+      telemetry: [drifted],
+    });
+    expect(screen.getByTestId('drift-banner').textContent).toContain('⚠ 1 applied change was changed back by Windows.');
+    const [dvr, tempFiles] = screen.getAllByTestId('applied-row');
+    expect(within(dvr!).getByText('Changed back by Windows')).toBeTruthy();
+    expect(within(dvr!).getByTestId('drift').textContent).toContain('GameDVR_Enabled is 1 (REG_DWORD); Korvane set 0 (REG_DWORD)');
+    expect(within(tempFiles!).queryByTestId('drift')).toBeNull();
+    fireEvent.click(screen.getByRole('button', { name: 'Re-apply' }));
+    expect(rendered.reapply).toHaveBeenCalledWith(['game_dvr']);
+  });
+
+  it('shows no drift banner when nothing drifted', () => {
+    installMockBridge({ get_change_journal: () => [] });
+    renderRecovery({ game_dvr: applied });
+    expect(screen.queryByTestId('drift-banner')).toBeNull();
+    expect(screen.queryByText('Changed back by Windows')).toBeNull();
+  });
+
+  it('offers "Restore my previous value" only where the journal differs from what Undo writes, and restores it', async () => {
+    const mock = installMockBridge({
+      get_change_journal: () => [
+        journalRecord('telemetry', TELEMETRY_KEY, 'AllowTelemetry', '3'),
+        journalRecord('game_dvr', DVR_KEY, 'GameDVR_Enabled', '1'),
+      ],
+      restore_previous_values: () => 'telemetry: restored',
+    });
+    const rendered = renderRecovery({ telemetry: applied, game_dvr: applied });
+    const [telemetry, dvr] = screen.getAllByTestId('applied-row');
+    const restore = await within(telemetry!).findByRole('button', { name: 'Restore my previous value' });
+    expect(restore.title).toContain(`${TELEMETRY_KEY}\\AllowTelemetry: 3 (REG_DWORD)`);
+    expect(within(dvr!).queryByRole('button', { name: 'Restore my previous value' })).toBeNull();
+
+    fireEvent.click(restore);
+    await waitFor(() => expect(rowNames()).toEqual(['Disable Game DVR']));
+    // The unchanged catalogue entry, as Undo sends it.
+    expect(mock.callsOf('restore_previous_values')).toEqual([{ tweakId: 'telemetry', tweakDef: catalogue.telemetry }]);
+    expect(rendered.store().states.telemetry).toEqual({ enabled: false, status: 'idle' });
+    expect(rendered.store().log[0]).toMatch(/✓ Previous values restored: Disable Telemetry$/);
+    // The journal is read again once the applied set has changed.
+    await waitFor(() => expect(mock.callsOf('get_change_journal')).toHaveLength(2));
+  });
+
+  it('keeps a tweak whose previous values could not be restored in error, like a failed undo', async () => {
+    installMockBridge({
+      get_change_journal: () => [journalRecord('telemetry', TELEMETRY_KEY, 'AllowTelemetry', null), journalRecord('telemetry', TELEMETRY_KEY, 'Other', '5')],
+      restore_previous_values: () => {
+        throw '[telemetry] registry restore: Set Other: Access is denied. (os error 5)';
+      },
+    });
+    const rendered = renderRecovery({ telemetry: applied });
+    fireEvent.click(await screen.findByRole('button', { name: 'Restore my previous value' }));
+    await waitFor(() =>
+      expect(rendered.store().states.telemetry).toEqual({
+        enabled: true,
+        status: 'error',
+        error: '[telemetry] registry restore: Set Other: Access is denied. (os error 5)',
+      }),
+    );
+    expect(rendered.store().log[0]).toMatch(/✗ Disable Telemetry: Failed to restore previous values$/);
   });
 });
 

@@ -1,8 +1,9 @@
-import { fireEvent, render, screen } from '@testing-library/preact';
+import { fireEvent, render, screen, within } from '@testing-library/preact';
 import { describe, expect, it, vi } from 'vitest';
 import type { DialogState, ProgressState, ReviewState } from '../../src/shell/dialogs/dialog-state';
 import { DialogLayer } from '../../src/shell/dialogs/DialogLayer';
 import { progressPercent, progressStatusLine, progressTitle } from '../../src/shell/dialogs/progress-text';
+import { deferred, installMockBridge } from '../support/mock-bridge';
 
 const review: ReviewState = {
   ids: ['telemetry', 'location'],
@@ -62,6 +63,81 @@ describe('dialog layer', () => {
     expect(screen.queryByText('Done')).toBeNull();
     expect(screen.getByText('⟳ Disable Telemetry')).toBeTruthy();
     expect(screen.getByText('0 / 3')).toBeTruthy();
+  });
+});
+
+describe('what will change', () => {
+  const def = { registry: [], apply_script: '\nSet-Service DiagTrack -StartupType Disabled\nStop-Service DiagTrack\n' };
+  const items = [
+    { id: 'telemetry', def, name: 'Disable Telemetry' },
+    { id: 'location', def: {}, name: 'Disable Location Tracking' },
+  ];
+  const value = (name: string, current: string | null, next: string | null, unchanged = false) => ({
+    path: 'HKLM:\\SOFTWARE\\Policies\\DataCollection',
+    name,
+    type: 'DWord',
+    current,
+    current_type: current === null ? '' : 'REG_DWORD',
+    new: next,
+    unchanged,
+    problem: null,
+  });
+  const preview = (id: string, values: ReturnType<typeof value>[], script: string, more = {}) => ({
+    id,
+    values,
+    runs_script: script !== '',
+    needs_admin: true,
+    restarts_explorer: false,
+    needs_reboot: false,
+    script,
+    ...more,
+  });
+
+  it('lists each value as current → new and the script read-only, once the core has read them', async () => {
+    const answer = deferred();
+    const mock = installMockBridge({ preview_tweaks: () => answer.promise });
+    open({ kind: 'review', review: { ...review, preview: items }, onApply: vi.fn() });
+    expect(screen.getByText('Reading the current values…')).toBeTruthy();
+    expect(mock.callsOf('preview_tweaks')).toEqual([{ items: items.map(({ id, def }) => ({ id, def })) }]);
+
+    answer.resolve([
+      preview('telemetry', [value('AllowTelemetry', null, '0'), value('MaxTelemetry', '0', '0', true)], def.apply_script),
+      preview('location', [value('Location', '1', null)], '', { needs_reboot: true }),
+    ]);
+    const [telemetry, location] = await screen.findAllByTestId('review-change');
+    expect(within(telemetry!).getByText('Disable Telemetry')).toBeTruthy();
+    const changes = (article: HTMLElement) =>
+      within(article).getAllByTestId('review-value').map((row) => row.querySelector('.review-value-change')!.textContent);
+    expect(changes(telemetry!)).toEqual(['absent→0 (REG_DWORD)', '0 (REG_DWORD)→unchanged']);
+    expect(changes(location!)).toEqual(['1 (REG_DWORD)→delete']);
+    expect(within(location!).getByText('Reboot')).toBeTruthy();
+
+    const script = within(telemetry!).getByRole('region', { name: 'Script of Disable Telemetry' });
+    expect(script.tagName).toBe('PRE');
+    expect(script.textContent).toBe('Set-Service DiagTrack -StartupType Disabled\nStop-Service DiagTrack');
+    expect(script.getAttribute('contenteditable')).toBeNull();
+    expect(within(location!).queryByRole('region')).toBeNull();
+  });
+
+  it('shows the core\'s error in place of the list', async () => {
+    installMockBridge({ preview_tweaks: () => { throw 'registry unreadable'; } });
+    open({ kind: 'review', review: { ...review, preview: items }, onApply: vi.fn() });
+    expect(await screen.findByText('registry unreadable')).toBeTruthy();
+  });
+});
+
+describe('no restore point', () => {
+  it('says so in amber with the reason, and waits for "Stop" or "Go on without one"', () => {
+    const onRestoreChoice = vi.fn();
+    const restoreMissing = { reason: 'WARNING: System Restore is turned off by Group Policy.' };
+    open({ kind: 'progress', progress: progress({ phase: 'restore', total: 2, restoreMissing }), onRestoreChoice });
+    expect(screen.getByText('Windows made no restore point').className).toBe('tone-amber');
+    expect(screen.getByText(restoreMissing.reason)).toBeTruthy();
+    expect(screen.getByText('Apply the 2 tweaks without a restore point?')).toBeTruthy();
+    expect(screen.queryByText('Done')).toBeNull();
+    fireEvent.click(screen.getByText('Stop'));
+    fireEvent.click(screen.getByText('Go on without one'));
+    expect(onRestoreChoice.mock.calls).toEqual([[false], [true]]);
   });
 });
 

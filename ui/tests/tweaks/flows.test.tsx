@@ -1,4 +1,4 @@
-import { act, render } from '@testing-library/preact';
+import { act, render, waitFor } from '@testing-library/preact';
 import { useState } from 'preact/hooks';
 import { beforeEach, describe, expect, it, vi } from 'vitest';
 import type { SystemInfo } from '../../src/bridge';
@@ -151,6 +151,44 @@ describe('batch apply', () => {
     expect(store.states.b).toMatchObject({ status: 'error', error: 'worker failed: out of memory' });
     expect(progress()).toMatchObject({ phase: 'done', applied: 0, failed: 2 });
     expect(store.applying).toBe(false);
+  });
+
+  it.each([
+    ['stops', false],
+    ['goes on', true],
+  ])('when Windows lists no new restore point, says so, waits and %s as the user chooses', async (_, goOn) => {
+    const mock = batchCore();
+    // Creation succeeds, but the list stays as it was: point 4 only.
+    const listed = [{ sequence_number: 4, description: 'Windows Update', creation_time: '' }];
+    mock.handle({ get_restore_points: () => listed, create_restore_point: () => '' });
+    mount();
+    let finished = false;
+    let running!: Promise<void>;
+    act(() => {
+      running = flows.applyBatch(['a', 'b']).then(() => void (finished = true));
+    });
+    await waitFor(() => expect(progress().restoreMissing).toEqual({ reason: null }));
+    expect(progress().phase).toBe('restore');
+    expect(messages()).toEqual(['Creating restore point…', '⚠ No restore point was made — Windows added no restore point to its list.']);
+    expect(mock.callsOf('apply_tweaks_batch')).toEqual([]);
+    expect(finished).toBe(false);
+
+    await act(async () => {
+      (dialog as { onRestoreChoice(goOn: boolean): void }).onRestoreChoice(goOn);
+      await running;
+    });
+    expect(localStorage.getItem(RESTORE_STATE_KEY)).toBeNull();
+    if (goOn) {
+      expect(messages().slice(2, 4)).toEqual(['Going on without a restore point', 'Applying 2 tweaks…']);
+      expect(mock.callsOf('apply_tweaks_batch')).toHaveLength(1);
+      expect(progress()).toMatchObject({ phase: 'done', applied: 2 });
+    } else {
+      expect(messages().slice(2)).toEqual(['Batch stopped — no restore point']);
+      expect(mock.callsOf('apply_tweaks_batch')).toEqual([]);
+      expect(dialog.kind).toBe('none');
+      expect(toast).toHaveBeenCalledWith('Nothing was applied.', 'info');
+      expect(store.states.a).toEqual({ enabled: false, status: 'idle' });
+    }
   });
 
   it('calls nothing for a batch of incompatible tweaks', async () => {

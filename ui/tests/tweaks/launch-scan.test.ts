@@ -1,4 +1,5 @@
 import { describe, expect, it } from 'vitest';
+import type { DriftReport } from '../../src/bridge';
 import type { Catalogue, CatalogueEntry } from '../../src/catalogue/types';
 import { runLaunchScan } from '../../src/tweaks/launch-scan';
 import { initialStates } from '../../src/tweaks/states';
@@ -18,8 +19,15 @@ const catalogue: Catalogue = {
 async function scan() {
   let states: TweakStates = initialStates(catalogue, { queued: true });
   const log: string[] = [];
-  await runLaunchScan(catalogue, { setStates: (change) => (states = change(states)), addLog: (m) => log.push(m) });
-  return { states, log };
+  let drift: DriftReport[] | null = null;
+  await runLaunchScan(catalogue, {
+    setStates: (change) => (states = change(states)),
+    addLog: (m) => log.push(m),
+    // As the store resolves: the entry with its chosen option folded in.
+    resolved: (id) => catalogue[id] && { ...catalogue[id]!, name: `${catalogue[id]!.name} - resolved` },
+    setDrift: (reports) => (drift = reports),
+  });
+  return { states, log, drift: drift as DriftReport[] | null };
 }
 
 describe('launch scan', () => {
@@ -59,10 +67,28 @@ describe('launch scan', () => {
   it.each([
     ['get_applied_tweaks', { get_applied_tweaks: () => { throw 'registry unreadable'; } }, { plain: 'idle' }],
     ['get_stale_tweaks', { get_applied_tweaks: () => ['plain', 'versioned'], get_stale_tweaks: () => { throw 'boom'; } }, { plain: 'applied', versioned: 'applied' }],
+    ['check_drift', { get_applied_tweaks: () => ['plain'], check_drift: () => { throw 'boom'; } }, { plain: 'applied' }],
   ])('ends quietly when %s fails, keeping what was done', async (_, handlers, expected) => {
     installMockBridge(handlers);
     const { states, log } = await scan();
     for (const [id, status] of Object.entries(expected)) expect(states[id]!.status).toBe(status);
     expect(log).toEqual([]);
+  });
+
+  it('asks once which of the tweaks still applied were changed back, with their resolved definitions', async () => {
+    const value = { path: 'HKCU:\\X', name: 'V', expected: '0', expectedType: 'REG_DWORD', current: '1', currentType: 'REG_DWORD' };
+    const mock = installMockBridge({
+      get_applied_tweaks: () => ['plain', 'versioned', 'old_llmnr', 'queued', 'not_in_catalogue'],
+      restore_deprecated_tweaks: () => [{ id: 'old_llmnr', error: null }],
+      get_stale_tweaks: () => ['versioned'],
+      check_drift: () => [{ id: 'queued', values: [value] }, { id: 'plain', values: [] }],
+    });
+    const { log, drift } = await scan();
+    // Neither the restored, the stale nor the unknown one is checked.
+    expect(mock.callsOf('check_drift')).toEqual([
+      { items: ['plain', 'queued'].map((id) => ({ id, def: { ...catalogue[id], name: `${catalogue[id]!.name} - resolved` } })) },
+    ]);
+    expect(drift).toEqual([{ id: 'queued', values: [value] }]);
+    expect(log).toEqual(['Deprecated tweak restored to default: Disable LLMNR', '⚠ Changed back by Windows: Queued']);
   });
 });

@@ -138,6 +138,6 @@ function DriftLines({ values }: { values: DriftValue[] }) {
 function previousValuesTitle(records: JournalRecord[]): string {
   return [
     'Puts back the values you had before this tweak:',
-    ...records.map((record) => `${record.path}\${record.name}: ${shownValue(record.previous, record.previousType)}`),
+    ...records.map((record) => `${record.path}\\${record.name}: ${shownValue(record.previous, record.previousType)}`),
   ].join('\n');
 }

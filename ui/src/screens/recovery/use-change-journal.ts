@@ -9,6 +9,11 @@ export function useChangeJournal(applied: string[]): JournalRecord[] {
   const [journal, setJournal] = useState<JournalRecord[]>([]);
   const key = [...applied].sort().join('\n');
   useEffect(() => {
+    // The journal holds records of applied tweaks only.
+    if (key === '') {
+      setJournal([]);
+      return;
+    }
     let current = true;
     getChangeJournal().then(
       (records) => current && setJournal(Array.isArray(records) ? records : []),
