@@ -19,27 +19,24 @@ const tweaksText = (count: number) => `${count} ${count === 1 ? 'tweak' : 'tweak
 export function SelectionTools() {
   const { store, rules, flows, showToast } = useApp();
   const [report, setReport] = useState<ImportReport | null>(null);
-  const [working, setWorking] = useState(false);
-  const busy = working || store.applying || flows.progressOpen;
+  // No flag of its own while a dialog is open: the window's dialogs are modal, and a browser's
+  // picker may never say that it was cancelled.
+  const busy = store.applying || flows.progressOpen;
   const appliedCount = Object.keys(store.tweaks).filter((id) => store.states[id]?.status === 'applied').length;
   // Eligibility depends on the machine: nothing is judged before the scan and the facts are in.
   const canImport = store.ready && rules.facts.infoArrived;
 
   const exportSelection = async () => {
-    setWorking(true);
     try {
       const items = selectionOfApplied(store.tweaks, store.states, store.chosenOptions);
       const saved = await saveSelection(writeSelection(items));
       if (saved !== null) showToast(`Exported ${tweaksText(items.length)} to ${saved}`);
     } catch (reason) {
       showToast(`Export failed: ${errorText(reason)}`, 'error');
-    } finally {
-      setWorking(false);
     }
   };
 
   const importSelection = async () => {
-    setWorking(true);
     try {
       const opened = await openSelection();
       if (!opened) return;
@@ -60,8 +57,6 @@ export function SelectionTools() {
       }
     } catch (reason) {
       setReport({ kind: 'refused', text: errorText(reason) });
-    } finally {
-      setWorking(false);
     }
   };
 

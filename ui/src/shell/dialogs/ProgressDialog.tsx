@@ -32,7 +32,7 @@ export function ProgressDialog({ progress, onDone, onRestoreChoice }: ProgressDi
       </div>
       <div class="progress-bar">
         {missing ? (
-          <div class="progress-fill progress-fill-warn" style={{ width: '100%' }} />
+          <div class="progress-fill progress-fill-warn progress-fill-halted" />
         ) : progress.phase === 'restore' ? (
           <div class="progress-stripe" />
         ) : (

@@ -1,3 +1,4 @@
+import { Fragment } from 'preact';
 import { useEffect, useState } from 'preact/hooks';
 import { errorText, previewTweaks, type BatchItem, type TweakPreview } from '../../bridge';
 import { previewRow } from '../../tweaks/journal';
@@ -56,10 +57,10 @@ function TweakChanges({ name, preview }: { name: string; preview: TweakPreview }
             const row = previewRow(value);
             return (
               <li key={index} data-testid="review-value" data-unchanged={row.unchanged ? 'true' : 'false'}>
-                <code class="review-value-path">{row.value}</code>
+                <code class="review-value-path">{breakable(row.value)}</code>
                 <span class="review-value-change">
                   <span class="review-value-current">{row.current}</span>
-                  <span class="review-value-arrow" aria-label="becomes">→</span>
+                  <span class="review-value-arrow">→</span>
                   <span class={`review-value-next ${row.unchanged ? 'tone-grey' : row.next === 'delete' ? 'tone-amber' : 'tone-lime'}`}>
                     {row.next}
                   </span>
@@ -79,4 +80,15 @@ function TweakChanges({ name, preview }: { name: string; preview: TweakPreview }
       )}
     </article>
   );
+}
+
+/** A registry path that wraps after its backslashes rather than inside key names. */
+function breakable(path: string) {
+  return path.split('\\').map((part, index) => (
+    <Fragment key={index}>
+      {index > 0 && '\\'}
+      {index > 0 && <wbr />}
+      {part}
+    </Fragment>
+  ));
 }
