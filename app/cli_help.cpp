@@ -15,20 +15,23 @@ constexpr CommandHelp kHelp[] = {
     {"list", "korvane list [--json]", "every tweak of the built-in catalogue with its category, risk and state",
      "Lists every tweak of the built-in catalogue, in catalogue order, with its category, risk and\n"
      "state: applied, stale (applied under an older definition; apply it again to update it) or\n"
-     "not applied.\n"
+     "not applied; and \"changed back\" under DRIFT when an applied tweak's registry values no longer\n"
+     "hold what it set (a Windows update, another program or the user changed them).\n"
      "\n"
      "  --json    one JSON array of {\"id\", \"name\", \"category\", \"risk\", \"applied\", \"stale\",\n"
-     "            \"options\"}\n"
+     "            \"drifted\", \"options\"}\n"
      "\n"
      "Example:\n"
      "  korvane list --json\n"},
-    {"status", "korvane status [--json]", "what is applied or stale, and whether a restore point was made",
-     "Shows the tweaks recorded as applied: current ones (with the option applied), stale ones,\n"
+    {"status", "korvane status [--json]", "what is applied, stale or changed back, and the restore point",
+     "Shows the tweaks recorded as applied: current ones (with the option applied), those whose\n"
+     "values were changed back behind Korvane's back (each value as set and as it is now), stale ones,\n"
      "deprecated ones that the application undoes at its next start, and ids this catalogue does not\n"
      "know; and whether a restore point was made before a batch.\n"
      "\n"
-     "  --json    one JSON object {\"applied\", \"stale\", \"deprecated\", \"unknown\",\n"
-     "            \"restore_point_recorded\"}\n"
+     "  --json    one JSON object {\"applied\", \"stale\", \"drifted\", \"deprecated\", \"unknown\",\n"
+     "            \"restore_point_recorded\"}; a \"drifted\" row also has \"values\": [{\"path\",\n"
+     "            \"name\", \"expected\", \"expectedType\", \"current\", \"currentType\"}]\n"
      "\n"
      "Example:\n"
      "  korvane status\n"},

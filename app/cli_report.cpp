@@ -43,7 +43,46 @@ std::optional<std::string> applied_option(const Json& entry, const std::map<std:
 struct Snapshot {
     Catalogue catalogue;
     AppliedState state;
+    // Tweak id to its drifted values (check_drift's "values"), for the tweaks shown as applied
+    // whose values no longer hold what apply wrote.
+    std::map<std::string, Json> drifted;
+
+    bool is_drifted(const std::string& id) const { return drifted.contains(id); }
 };
+
+// check_drift over the tweaks shown as applied, each with the definition of the option it was
+// applied with, as the page's launch scan sends them.
+Result<std::map<std::string, Json>, std::string> read_drift(CoreSession& core, const Catalogue& catalogue,
+                                                            const AppliedState& state) {
+    const auto options = recorded_options();
+    Json items = Json::array();
+    for (const std::string& id : state.recorded) {
+        if (!state.shown_applied(catalogue, id)) continue;
+        const Json& entry = *catalogue.find(id);
+        items.push_back(Json{{"id", id}, {"def", resolve_definition(entry, applied_option(entry, options, id))}});
+    }
+    std::map<std::string, Json> drifted;
+    if (items.empty()) return drifted;
+    const Reply answer = core.call("check_drift", Json{{"items", std::move(items)}});
+    if (!answer) return fail(answer.error());
+    for (const Json& tweak : *answer) {
+        const Json* id = bridge::find_member(tweak, "id");
+        const Json* values = bridge::find_member(tweak, "values");
+        if (id != nullptr && id->is_string() && values != nullptr) drifted[id->get<std::string>()] = *values;
+    }
+    return drifted;
+}
+
+// "HKLM:\...\Name: 0 (REG_DWORD) expected, now 1 (REG_DWORD)" or "..., now absent".
+std::string drift_line(const Json& value) {
+    const auto text = [&value](std::string_view key) { return text_member(value, key); };
+    std::string line = text("path") + " \\ " + (text("name").empty() ? "(Default)" : text("name")) + ": \"" +
+                       text("expected") + "\" (" + text("expectedType") + ") expected, now ";
+    const Json* current = bridge::find_member(value, "current");
+    line += current != nullptr && current->is_string() ? "\"" + text("current") + "\" (" + text("currentType") + ")"
+                                                       : std::string("absent");
+    return line;
+}
 
 std::optional<Snapshot> take_snapshot(Streams streams, std::string_view command) {
     auto catalogue = builtin_catalogue();
@@ -57,7 +96,12 @@ std::optional<Snapshot> take_snapshot(Streams streams, std::string_view command)
         streams.err << "korvane " << command << ": reading the applied tweaks failed: " << state.error() << "\n";
         return std::nullopt;
     }
-    return Snapshot{std::move(catalogue).value(), std::move(state).value()};
+    auto drifted = read_drift(core, *catalogue, *state);
+    if (!drifted) {
+        streams.err << "korvane " << command << ": checking the applied values failed: " << drifted.error() << "\n";
+        return std::nullopt;
+    }
+    return Snapshot{std::move(catalogue).value(), std::move(state).value(), std::move(drifted).value()};
 }
 
 Result<bool, std::string> json_flag_only(const std::vector<std::string>& args) {
@@ -92,6 +136,7 @@ int run_list(const std::vector<std::string>& args, Streams streams) {
                             {"risk", text_member(entry, "risk")},
                             {"applied", snapshot->state.shown_applied(catalogue, id)},
                             {"stale", snapshot->state.is_recorded(id) && snapshot->state.stale.contains(id)},
+                            {"drifted", snapshot->is_drifted(id)},
                             {"options", option_ids(entry)}});
     }
     if (*json) {
@@ -101,12 +146,13 @@ int run_list(const std::vector<std::string>& args, Streams streams) {
     std::size_t id_width = 2;
     for (const Json& row : rows) id_width = std::max(id_width, row["id"].get<std::string>().size());
     streams.out << padded("ID", id_width + 2) << padded("CATEGORY", 13) << padded("RISK", 10) << padded("STATE", 9)
-                << "NAME\n";
+                << padded("DRIFT", 14) << "NAME\n";
     for (const Json& row : rows) {
         const std::string state = row["applied"].get<bool>() ? "applied" : row["stale"].get<bool>() ? "stale" : "-";
+        const std::string drift = row["drifted"].get<bool>() ? "changed back" : "-";
         streams.out << padded(row["id"].get<std::string>(), id_width + 2) << padded(row["category"].get<std::string>(), 13)
-                    << padded(row["risk"].get<std::string>(), 10) << padded(state, 9) << row["name"].get<std::string>()
-                    << "\n";
+                    << padded(row["risk"].get<std::string>(), 10) << padded(state, 9) << padded(drift, 14)
+                    << row["name"].get<std::string>() << "\n";
     }
     streams.out << std::flush;
     return kExitDone;
@@ -129,6 +175,7 @@ int run_status(const std::vector<std::string>& args, Streams streams) {
     Json stale = Json::array();
     Json deprecated = Json::array();
     Json unknown = Json::array();
+    Json drifted = Json::array();
     for (const std::string& id : snapshot->state.recorded) {
         const Json* entry = catalogue.find(id);
         if (entry == nullptr) {
@@ -139,12 +186,20 @@ int run_status(const std::vector<std::string>& args, Streams streams) {
         Json row{{"id", id}, {"name", catalogue.name(id)}, {"option", option ? Json(*option) : Json(nullptr)}};
         if (deprecated_for_restore(*entry)) deprecated.push_back(std::move(row));
         else if (snapshot->state.stale.contains(id)) stale.push_back(std::move(row));
-        else applied.push_back(std::move(row));
+        else {
+            if (snapshot->is_drifted(id)) {
+                Json drifted_row = row;
+                drifted_row["values"] = snapshot->drifted.at(id);
+                drifted.push_back(std::move(drifted_row));
+            }
+            applied.push_back(std::move(row));
+        }
     }
     const bool restore_recorded = restore_point_recorded();
     if (*json) {
         streams.out << json_line(Json{{"applied", applied},
                                       {"stale", stale},
+                                      {"drifted", drifted},
                                       {"deprecated", deprecated},
                                       {"unknown", unknown},
                                       {"restore_point_recorded", restore_recorded}})
@@ -168,6 +223,15 @@ int run_status(const std::vector<std::string>& args, Streams streams) {
     if (snapshot->state.recorded.empty()) streams.out << "No tweaks applied.\n";
     group("Applied", applied);
     group("Stale: applied under an older definition, apply again to update", stale);
+    if (!drifted.empty()) {
+        streams.out << "Changed back by Windows: applied, but these values no longer hold what the tweak set; apply "
+                       "again to put them back ("
+                    << drifted.size() << "):\n";
+        for (const Json& row : drifted) {
+            streams.out << "  " << row["id"].get<std::string>() << "  " << row["name"].get<std::string>() << "\n";
+            for (const Json& value : row["values"]) streams.out << "    " << drift_line(value) << "\n";
+        }
+    }
     group("Deprecated: undone when Korvane next starts", deprecated);
     group("Not in this catalogue", unknown);
     streams.out << "Restore point: " << (restore_recorded ? "made before an earlier batch" : "none recorded") << "\n"

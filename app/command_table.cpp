@@ -16,6 +16,8 @@
 #include "services/web_service/commands.h"
 #include "tweaks/applied_state.h"
 #include "tweaks/batch.h"
+#include "tweaks/journal.h"
+#include "tweaks/preview.h"
 #include "tweaks/tweak_procedures.h"
 
 namespace korvane::bridge {
@@ -85,6 +87,58 @@ Prepared tweaks_batch(const Json& args, Context& context) {
                            }};
 }
 
+// The change journal: the user's own values from before each applied tweak, and their way back.
+Prepared get_change_journal(const Json&, Context&) {
+    return PreparedCommand{[]() -> Reply {
+                               auto records = tweaks::journal::load();
+                               if (!records) return reject(std::move(records).error());
+                               return tweaks::journal::applied_records_json(*records, tweaks::applied_tweak_ids());
+                           },
+                           direct_failure("get_change_journal")};
+}
+
+Prepared restore_previous_values(const Json& args, Context&) {
+    constexpr std::string_view kName = "restore_previous_values";
+    KORVANE_READ_ARG(tweak_id, "tweakId", read_string);
+    KORVANE_READ_ARG(def, "tweakDef", tweaks::read_tweak_def);
+    return PreparedCommand{[tweak_id, def]() -> Reply {
+                               const auto done = tweaks::restore_previous_values(tweak_id, def, false);
+                               if (!done) return reject(done.error());
+                               return Json(tweak_id + ": restored");
+                           },
+                           [tweak_id](const std::string& reason) {
+                               return reject("[" + tweak_id + "] restore worker failed: " + reason);
+                           }};
+}
+
+Prepared check_drift(const Json& args, Context&) {
+    constexpr std::string_view kName = "check_drift";
+    KORVANE_READ_ARG(items, "items", tweaks::read_batch_items);
+    return PreparedCommand{[items] { return Reply(tweaks::drift_json(items, tweaks::applied_tweak_ids())); },
+                           direct_failure(kName)};
+}
+
+// Each item's preview with the catalogue's flags and the apply script's text, read from the
+// definition objects as sent (the records keep neither).
+Prepared preview_tweaks(const Json& args, Context&) {
+    constexpr std::string_view kName = "preview_tweaks";
+    KORVANE_READ_ARG(items, "items", tweaks::read_batch_items);
+    std::vector<Json> defs;
+    for (const Json& item : args.at("items")) defs.push_back(item.at("def"));
+    return PreparedCommand{[items, defs] {
+                               Json answer = Json::array();
+                               for (std::size_t i = 0; i < items.size(); ++i) {
+                                   const auto preview = tweaks::preview_tweak(
+                                       items[i].id, items[i].def, tweaks::read_preview_flags(defs[i]), tweaks::PreviewMode::Apply);
+                                   Json shown = tweaks::preview_json(preview);
+                                   shown["script"] = items[i].def.apply_script.value_or("");
+                                   answer.push_back(std::move(shown));
+                               }
+                               return Reply(std::move(answer));
+                           },
+                           direct_failure(kName)};
+}
+
 Prepared load_log(const Json&, Context&) {
     return PreparedCommand{[]() -> Reply {
                                auto lines = activity_log::load_log_checked();
@@ -118,6 +172,11 @@ constexpr CommandSpec kCommands[] = {
     {"undo_tweak", CommandKind::Task, single_tweak<false>},
     {"apply_tweaks_batch", CommandKind::Task, tweaks_batch<tweaks::BatchMode::Apply>},
     {"undo_tweaks_batch", CommandKind::Task, tweaks_batch<tweaks::BatchMode::Undo>},
+    {"get_change_journal", CommandKind::Direct, get_change_journal},
+    {"restore_previous_values", CommandKind::Task, restore_previous_values},
+    // Tasks: they read every value of many tweaks, which must not hold up get_live_stats.
+    {"check_drift", CommandKind::Task, check_drift},
+    {"preview_tweaks", CommandKind::Task, preview_tweaks},
     {"get_system_info", CommandKind::Direct, inventory::prepare_get_system_info},
     {"get_live_stats", CommandKind::Direct, live_stats::prepare_get_live_stats},
     {"is_elevated", CommandKind::Direct, maintenance::prepare_is_elevated},

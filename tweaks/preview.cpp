@@ -1,6 +1,7 @@
 // No OS code: the read-only preview of a tweak's registry changes.
 #include "tweaks/preview.h"
 
+#include <algorithm>
 #include <cstdio>
 
 #include "platform/registry.h"
@@ -74,6 +75,7 @@ ValuePreview preview_value(const RegEntry& entry, PreviewMode mode) {
         return preview;
     }
     preview.next = registry_value_display(data->type, data->bytes);
+    preview.next_type = registry_type_name(data->type);
     preview.unchanged = current && current->type == data->type && current->data == data->bytes;
     return preview;
 }
@@ -144,6 +146,38 @@ TweakPreview preview_tweak(const std::string& id, const TweakDef& def, PreviewFl
     preview.restarts_explorer = def.needs_explorer_restart || script_restarts_explorer(script);
     preview.needs_reboot = flags.requires_reboot;
     return preview;
+}
+
+std::vector<DriftedValue> drifted_values(const TweakDef& def) {
+    std::vector<DriftedValue> drifted;
+    for (const RegEntry& entry : def.registry) {
+        ValuePreview value = preview_value(entry, PreviewMode::Apply);
+        if (value.unchanged || value.problem || !value.next) continue;
+        drifted.push_back(DriftedValue{std::move(value.path), std::move(value.name), std::move(*value.next),
+                                       std::move(value.next_type), std::move(value.current),
+                                       std::move(value.current_type)});
+    }
+    return drifted;
+}
+
+Json drift_json(const std::vector<BatchItem>& items, const std::vector<std::string>& applied_ids) {
+    Json answer = Json::array();
+    for (const BatchItem& item : items) {
+        if (std::find(applied_ids.begin(), applied_ids.end(), item.id) == applied_ids.end()) continue;
+        const auto drifted = drifted_values(item.def);
+        if (drifted.empty()) continue;
+        Json values = Json::array();
+        for (const DriftedValue& value : drifted) {
+            values.push_back(Json{{"path", value.path},
+                                  {"name", value.name},
+                                  {"expected", value.expected},
+                                  {"expectedType", value.expected_type},
+                                  {"current", optional_text(value.current)},
+                                  {"currentType", value.current ? Json(value.current_type) : Json(nullptr)}});
+        }
+        answer.push_back(Json{{"id", item.id}, {"values", std::move(values)}});
+    }
+    return answer;
 }
 
 PreviewFlags read_preview_flags(const Json& def) {

@@ -24,6 +24,7 @@ struct ValuePreview {
     // Why the write would fail before touching the value (bad hive, bad value text); the
     // apply would stop at this record.
     std::optional<std::string> problem;
+    std::string next_type;  // "REG_DWORD", ...; empty when deleted or when the text cannot be written
 };
 
 struct TweakPreview {
@@ -54,6 +55,24 @@ PreviewFlags read_preview_flags(const Json& def);
 // {"id", "values": [{"path", "name", "type", "current", "current_type", "new", "unchanged", "problem"}],
 //  "runs_script", "needs_admin", "restarts_explorer", "needs_reboot"}; absent values are null.
 Json preview_json(const TweakPreview& preview);
+
+// The values of an applied tweak that no longer hold what apply wrote (changed or deleted behind
+// Korvane's back, by a Windows update for instance). A value whose write would fail is not
+// counted: apply never wrote it.
+struct DriftedValue {
+    std::string path;
+    std::string name;
+    std::string expected;
+    std::string expected_type;
+    std::optional<std::string> current;  // nothing: the value is gone
+    std::string current_type;
+};
+std::vector<DriftedValue> drifted_values(const TweakDef& def);
+
+// check_drift's answer: for each item whose id is among `applied_ids` and that has drifted,
+// {"id", "values": [{"path", "name", "expected", "expectedType", "current", "currentType"}]};
+// an absent value has "current" and "currentType" null.
+Json drift_json(const std::vector<BatchItem>& items, const std::vector<std::string>& applied_ids);
 
 // The text a registry value is shown as: REG_SZ / REG_EXPAND_SZ text, DWORD and QWORD in
 // decimal, binary as the comma-separated byte list a definition uses, others as hex bytes.

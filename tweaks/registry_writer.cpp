@@ -32,6 +32,18 @@ Result<void, std::string> set_registry_value(std::string_view path, std::string_
     return {};
 }
 
+Result<void, std::string> set_registry_value_exact(std::string_view path, std::string_view name,
+                                                   const reg::Value& value) {
+    const auto target = parse_registry_path(path);
+    if (!target) return fail("Unknown hive in: " + std::string(path));
+    auto key = reg::Key::create(target->hive, target->subkey, reg::Access::Write);
+    if (!key) return fail("Cannot open/create " + target->subkey + ": " + key.error().message);
+    if (auto set = key->set_value(name, value.type, value.data); !set) {
+        return fail("Set " + std::string(name) + ": " + set.error().message);
+    }
+    return {};
+}
+
 Result<void, std::string> delete_registry_value(std::string_view path, std::string_view name) {
     const auto target = parse_registry_path(path);
     if (!target) return fail("Unknown hive in: " + std::string(path));

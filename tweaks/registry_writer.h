@@ -4,6 +4,7 @@
 #include <string>
 #include <string_view>
 
+#include "platform/registry.h"
 #include "platform/result.h"
 
 namespace korvane::tweaks {
@@ -13,6 +14,11 @@ namespace korvane::tweaks {
 // so a bad type or value text leaves the key in place. The error is the final message text.
 Result<void, std::string> set_registry_value(std::string_view path, std::string_view name,
                                              std::string_view value, std::string_view type);
+
+// Sets `name` under the key at `path` to exactly this type and these bytes (a value put back as
+// it was found); the key is created as for set_registry_value. Errors read as its errors do.
+Result<void, std::string> set_registry_value_exact(std::string_view path, std::string_view name,
+                                                   const platform::registry::Value& value);
 
 // Deletes `name` under the key at `path`. A key or value that is not there is success.
 Result<void, std::string> delete_registry_value(std::string_view path, std::string_view name);

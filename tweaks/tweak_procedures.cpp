@@ -9,6 +9,7 @@
 #include "core/text/replace_all.h"
 #include "platform/explorer_restart.h"
 #include "tweaks/applied_state.h"
+#include "tweaks/journal.h"
 #include "tweaks/registry_path.h"
 #include "tweaks/registry_writer.h"
 
@@ -43,6 +44,44 @@ bool names_user_hive(const std::optional<std::string>& script) {
     // HKCU:\..., Registry::HKEY_CURRENT_USER\..., [Microsoft.Win32.Registry]::CurrentUser
     return lower.find("hkcu:") != std::string::npos || lower.find("hkey_current_user") != std::string::npos ||
            lower.find("registry]::currentuser") != std::string::npos;
+}
+
+// Undo's step for one entry: OriginalValue written back, or the value deleted for "<RemoveEntry>".
+Result<void, std::string> put_back_original(const std::string& tweak_id, const RegEntry& entry) {
+    if (entry.original_value == kRemoveEntry) {
+        auto removed = delete_registry_value(entry.path, entry.name);
+        if (!removed) return fail("[" + tweak_id + "] registry delete: " + removed.error());
+        return {};
+    }
+    auto set = set_registry_value(entry.path, entry.name, entry.original_value, entry.type);
+    if (!set) return fail("[" + tweak_id + "] registry restore: " + set.error());
+    return {};
+}
+
+// The value as the journal found it before the first apply: its type and bytes, or deleted.
+Result<void, std::string> put_back_recorded(const std::string& tweak_id, const journal::Record& record) {
+    if (!record.previous) {
+        auto removed = delete_registry_value(record.path, record.name);
+        if (!removed) return fail("[" + tweak_id + "] registry delete: " + removed.error());
+        return {};
+    }
+    auto set = set_registry_value_exact(record.path, record.name, *record.previous);
+    if (!set) return fail("[" + tweak_id + "] registry restore: " + set.error());
+    return {};
+}
+
+// What follows the values in undo and restore: the undo script, then the applied marker and the
+// journal records go, then the Explorer restart the script asked for.
+Result<void, std::string> finish_undo(const std::string& tweak_id, const TweakDef& def, bool defer_explorer_restart,
+                                      const SessionHooks& session) {
+    auto ran = run_tweak_script(tweak_id, def, def.undo_script, defer_explorer_restart);
+    if (!ran) return fail(std::move(ran).error());
+    forget_applied(tweak_id);
+    // Like the marker's, an error here never fails the undo: the records of a tweak that is not
+    // applied are not shown, and a later apply keeps them as the first values it saw.
+    (void)journal::forget(tweak_id);
+    if (*ran) (void)session.restart_explorer();
+    return {};
 }
 
 }  // namespace
@@ -81,6 +120,10 @@ std::optional<std::string> per_user_refusal(const std::string& tweak_id, const T
 Result<void, std::string> apply_tweak(const std::string& tweak_id, const TweakDef& def, bool defer_explorer_restart) {
     const SessionHooks session = current_hooks();
     if (auto refused = per_user_refusal(tweak_id, def, session.session_users())) return fail(std::move(*refused));
+    // Write-ahead: a value that cannot be recorded is not changed.
+    if (auto recorded = journal::record_before_apply(tweak_id, def); !recorded) {
+        return fail("[" + tweak_id + "] change journal: " + recorded.error());
+    }
     for (const RegEntry& entry : def.registry) {
         auto set = set_registry_value(entry.path, entry.name, entry.value, entry.type);
         if (!set) return fail("[" + tweak_id + "] registry: " + set.error());
@@ -96,19 +139,33 @@ Result<void, std::string> undo_tweak(const std::string& tweak_id, const TweakDef
     const SessionHooks session = current_hooks();
     if (auto refused = per_user_refusal(tweak_id, def, session.session_users())) return fail(std::move(*refused));
     for (const RegEntry& entry : def.registry) {
-        if (entry.original_value == kRemoveEntry) {
-            auto removed = delete_registry_value(entry.path, entry.name);
-            if (!removed) return fail("[" + tweak_id + "] registry delete: " + removed.error());
-        } else {
-            auto set = set_registry_value(entry.path, entry.name, entry.original_value, entry.type);
-            if (!set) return fail("[" + tweak_id + "] registry restore: " + set.error());
-        }
+        if (auto put_back = put_back_original(tweak_id, entry); !put_back) return put_back;
     }
-    auto ran = run_tweak_script(tweak_id, def, def.undo_script, defer_explorer_restart);
-    if (!ran) return fail(std::move(ran).error());
-    forget_applied(tweak_id);
-    if (*ran) (void)session.restart_explorer();
-    return {};
+    return finish_undo(tweak_id, def, defer_explorer_restart, session);
+}
+
+Result<void, std::string> restore_previous_values(const std::string& tweak_id, const TweakDef& def,
+                                                  bool defer_explorer_restart) {
+    const SessionHooks session = current_hooks();
+    if (auto refused = per_user_refusal(tweak_id, def, session.session_users())) return fail(std::move(*refused));
+    auto records = journal::records_of(tweak_id);
+    if (!records) return fail("[" + tweak_id + "] change journal: " + records.error());
+    std::vector<bool> used(records->size(), false);
+    for (const RegEntry& entry : def.registry) {
+        const auto found = std::find_if(records->begin(), records->end(),
+                                        [&entry](const journal::Record& record) { return journal::same_value(record, entry); });
+        if (found == records->end()) {
+            if (auto put_back = put_back_original(tweak_id, entry); !put_back) return put_back;
+            continue;
+        }
+        used[static_cast<std::size_t>(found - records->begin())] = true;
+        if (auto put_back = put_back_recorded(tweak_id, *found); !put_back) return put_back;
+    }
+    for (std::size_t i = 0; i < records->size(); ++i) {
+        if (used[i]) continue;
+        if (auto put_back = put_back_recorded(tweak_id, (*records)[i]); !put_back) return put_back;
+    }
+    return finish_undo(tweak_id, def, defer_explorer_restart, session);
 }
 
 ScopedSessionHooks::ScopedSessionHooks(SessionHooks replacement) {

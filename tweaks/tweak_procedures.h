@@ -50,15 +50,24 @@ bool changes_user_settings(const TweakDef& def);
 std::optional<std::string> per_user_refusal(const std::string& tweak_id, const TweakDef& def,
                                             const std::optional<platform::SessionUsers>& users);
 
-// Registry values in list order, then the apply script, then the applied marker, then the
+// The change journal's record of each value first (written to disk before any value changes),
+// then the registry values in list order, then the apply script, then the applied marker, then the
 // Explorer restart the script asked for. Nothing is rolled back: a failure keeps what was written
 // before it and records nothing. A restart that fails leaves the tweak applied (its settings are
 // written; they show at the next sign-in).
 Result<void, std::string> apply_tweak(const std::string& tweak_id, const TweakDef& def, bool defer_explorer_restart);
 
 // Each entry's OriginalValue written back (or the value deleted for "<RemoveEntry>") in list order,
-// then the undo script, then the marker is removed, then the Explorer restart as for apply.
+// then the undo script, then the marker and the tweak's journal records are removed, then the Explorer restart as for apply.
 Result<void, std::string> undo_tweak(const std::string& tweak_id, const TweakDef& def, bool defer_explorer_restart);
+
+// Like undo, but each value goes back to what the change journal recorded before the tweak was
+// first applied: the exact type and bytes, or deleted when it was absent. An entry the journal
+// holds nothing for (applied before the journal kept it) is put back as undo does, and recorded
+// values the definition no longer names are put back too. Then the undo script, then the marker
+// and the tweak's journal records are removed. A failure keeps the tweak applied and its records.
+Result<void, std::string> restore_previous_values(const std::string& tweak_id, const TweakDef& def,
+                                                  bool defer_explorer_restart);
 
 // What the tweak engine asks of the desktop session. By default the platform's own.
 struct SessionHooks {

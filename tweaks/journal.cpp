@@ -1,0 +1,334 @@
+// No OS code: the change journal's file, strict reader and write-ahead recording.
+#include "tweaks/journal.h"
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <ctime>
+#include <mutex>
+#include <system_error>
+
+#include "core/activity_log/activity_log.h"
+#include "core/bridge/json.h"
+#include "core/text/base64.h"
+#include "core/text/lower_case.h"
+#include "platform/files.h"
+#include "platform/known_folders.h"
+#include "tweaks/preview.h"
+#include "tweaks/registry_path.h"
+
+namespace korvane::tweaks::journal {
+namespace fs = std::filesystem;
+namespace {
+
+namespace reg = platform::registry;
+
+constexpr std::string_view kFormat = "korvane-change-journal";
+constexpr std::uint64_t kVersion = 1;
+constexpr std::string_view kUtf8Bom = "\xEF\xBB\xBF";
+constexpr std::uint32_t kFileNotFound = 2;
+constexpr std::uint32_t kPathNotFound = 3;
+constexpr std::size_t kActivityLogLimit = 200;
+
+// Apply, undo and restore workers may run at once: every read-change-write of the file is one
+// step under this lock.
+std::mutex journal_mutex;
+
+std::string two_digits(int n) { return (n < 10 ? "0" : "") + std::to_string(n); }
+
+// Civil date from days since 1970-01-01 (Howard Hinnant's algorithm).
+void civil_from_days(long long days, int& year, int& month, int& day) {
+    days += 719468;
+    const long long era = (days >= 0 ? days : days - 146096) / 146097;
+    const long long doe = days - era * 146097;
+    const long long yoe = (doe - doe / 1460 + doe / 36524 - doe / 146096) / 365;
+    const long long doy = doe - (365 * yoe + yoe / 4 - yoe / 100);
+    const long long mp = (5 * doy + 2) / 153;
+    day = static_cast<int>(doy - (153 * mp + 2) / 5 + 1);
+    month = static_cast<int>(mp < 10 ? mp + 3 : mp - 9);
+    year = static_cast<int>(yoe + era * 400 + (month <= 2 ? 1 : 0));
+}
+
+// "2026-12-16T07:30:00Z"; with compact set "20261216T073000Z" (for file names).
+std::string utc_now(bool compact = false) {
+    const auto seconds = std::chrono::duration_cast<std::chrono::seconds>(
+                             std::chrono::system_clock::now().time_since_epoch())
+                             .count();
+    const long long days = (seconds >= 0 ? seconds : seconds - 86399) / 86400;
+    const long long in_day = seconds - days * 86400;
+    int year = 0, month = 0, day = 0;
+    civil_from_days(days, year, month, day);
+    const std::string date_sep = compact ? "" : "-";
+    const std::string time_sep = compact ? "" : ":";
+    return std::to_string(year) + date_sep + two_digits(month) + date_sep + two_digits(day) + "T" +
+           two_digits(static_cast<int>(in_day / 3600)) + time_sep + two_digits(static_cast<int>(in_day / 60 % 60)) +
+           time_sep + two_digits(static_cast<int>(in_day % 60)) + "Z";
+}
+
+// The activity log's line form, "[14:05:09] message", in local time as the page writes it.
+// Called under journal_mutex only, the one place here that asks for local time.
+std::string activity_line(const std::string& message) {
+    const std::time_t now = std::time(nullptr);
+    char clock[16] = "00:00:00";
+    if (const std::tm* local = std::localtime(&now)) std::strftime(clock, sizeof clock, "%H:%M:%S", local);
+    return "[" + std::string(clock) + "] " + message;
+}
+
+// Newest first, as the page keeps the log; dropped when the log cannot be read or written (the
+// journal file itself is kept either way).
+void add_activity_line(const std::string& message) {
+    auto lines = activity_log::load_log_checked();
+    if (!lines) return;
+    std::vector<std::string> updated{activity_line(message)};
+    for (std::string& line : *lines) {
+        if (updated.size() >= kActivityLogLimit) break;
+        updated.push_back(std::move(line));
+    }
+    (void)activity_log::save_log(updated);
+}
+
+// Renames a damaged journal to a name of its own beside it. The journal is never emptied: when
+// the rename fails the file stays and the caller fails instead of writing over it.
+Result<void, std::string> set_aside(const fs::path& file, const std::string& reason) {
+    const std::string stem = std::string(kDamagedPrefix) + utc_now(true);
+    fs::path target = file.parent_path() / (stem + ".json");
+    std::error_code ec;
+    for (int n = 2; fs::exists(target, ec) && n < 1000; ++n) {
+        target = file.parent_path() / (stem + "-" + std::to_string(n) + ".json");
+    }
+    fs::rename(file, target, ec);
+    if (ec) {
+        return fail("the change journal is damaged (" + reason + ") and could not be set aside: " + ec.message());
+    }
+    add_activity_line("⚠ The change journal could not be read (" + reason + "); it was set aside as " +
+                      target.filename().string() + " and a new one started");
+    return {};
+}
+
+Result<std::vector<Record>, std::string> load_locked(const fs::path& file) {
+    const auto bytes = platform::read_whole_file(file);
+    if (!bytes) {
+        if (bytes.error().code == kFileNotFound || bytes.error().code == kPathNotFound) return std::vector<Record>{};
+        return fail("Cannot read the change journal: " + bytes.error().message);
+    }
+    auto records = parse(*bytes);
+    if (records) return records;
+    if (auto aside = set_aside(file, records.error()); !aside) return fail(std::move(aside).error());
+    return std::vector<Record>{};
+}
+
+Result<void, std::string> save_locked(const fs::path& file, const std::vector<Record>& records) {
+    if (auto written = platform::replace_file_atomically(file, serialise(records)); !written) {
+        return fail("Cannot write the change journal: " + written.error().message);
+    }
+    return {};
+}
+
+Result<fs::path, std::string> required_path() {
+    auto path = file_path();
+    if (!path) return fail(std::string("Cannot resolve AppData path"));
+    return std::move(*path);
+}
+
+// The value as it stands, or nothing when it (or its key) is not there.
+Result<std::optional<reg::Value>, std::string> current_value(const RegistryPath& target, const std::string& name) {
+    const auto absent = [](const platform::OsError& error) {
+        return error.code == kFileNotFound || error.code == kPathNotFound;
+    };
+    auto key = reg::Key::open(target.hive, target.subkey, reg::Access::Read);
+    if (!key) {
+        if (absent(key.error())) return std::optional<reg::Value>{};
+        return fail("Cannot open " + target.subkey + ": " + key.error().message);
+    }
+    auto value = key->query_value(name);
+    if (!value) {
+        if (absent(value.error())) return std::optional<reg::Value>{};
+        return fail("Cannot read " + name + ": " + value.error().message);
+    }
+    return std::optional<reg::Value>(std::move(value).value());
+}
+
+std::u32string folded(std::string_view text) { return text::lower_case_code_points(text); }
+
+bool same_place(std::string_view path_a, std::string_view name_a, std::string_view path_b, std::string_view name_b) {
+    const auto a = parse_registry_path(path_a);
+    const auto b = parse_registry_path(path_b);
+    if (!a || !b) return false;
+    return a->hive == b->hive && folded(a->subkey) == folded(b->subkey) && folded(name_a) == folded(name_b);
+}
+
+const Json* member_of(const Json& object, std::string_view key) {
+    const auto found = object.find(key);
+    return found == object.end() ? nullptr : &*found;
+}
+
+Result<Record, std::string> parse_record(const Json& item, std::size_t index) {
+    const std::string where = "record " + std::to_string(index);
+    if (!item.is_object()) return fail(where + " is not an object");
+    Record record;
+    for (auto [key, target] : {std::pair<std::string_view, std::string*>{"tweak", &record.tweak_id},
+                               {"path", &record.path},
+                               {"name", &record.name},
+                               {"recorded_at", &record.recorded_at}}) {
+        const Json* member = member_of(item, key);
+        if (member == nullptr || !member->is_string()) return fail(where + ": \"" + std::string(key) + "\" is not a text");
+        *target = member->get<std::string>();
+    }
+    const Json* type = member_of(item, "type");
+    const Json* data = member_of(item, "data");
+    if (type == nullptr || data == nullptr) return fail(where + ": \"type\" or \"data\" is missing");
+    if (type->is_null() && data->is_null()) return record;
+    if (!type->is_number_unsigned() || type->get<std::uint64_t>() > 0xFFFFFFFFu) {
+        return fail(where + ": \"type\" is not a registry type code");
+    }
+    if (!data->is_string()) return fail(where + ": \"data\" is not base64 text");
+    const auto bytes = text::base64_decode(data->get<std::string>());
+    if (!bytes) return fail(where + ": \"data\" is not base64 text");
+    record.previous = reg::Value{static_cast<std::uint32_t>(type->get<std::uint64_t>()),
+                                 std::vector<std::uint8_t>(bytes->begin(), bytes->end())};
+    return record;
+}
+
+}  // namespace
+
+std::optional<fs::path> file_path() {
+    const auto roaming = platform::roaming_app_data_folder();
+    if (!roaming) return std::nullopt;
+    const fs::path folder = *roaming / "Korvane";
+    if (!platform::create_folder_tree(folder)) return std::nullopt;
+    return folder / kFileName;
+}
+
+Result<std::vector<Record>, std::string> parse(std::string_view bytes) {
+    // The JSON parser skips a byte-order mark and stops at a NUL; neither belongs in the file.
+    if (bytes.starts_with(kUtf8Bom) || bytes.find('\0') != std::string_view::npos) {
+        return fail(std::string("a byte-order mark or NUL byte"));
+    }
+    const Json document = Json::parse(bytes, nullptr, /*allow_exceptions=*/false);
+    if (document.is_discarded()) return fail(std::string("not JSON"));
+    if (!document.is_object()) return fail(std::string("not a JSON object"));
+    const Json* format = member_of(document, "format");
+    if (format == nullptr || !format->is_string() || format->get<std::string>() != kFormat) {
+        return fail(std::string("not a change journal"));
+    }
+    const Json* version = member_of(document, "version");
+    if (version == nullptr || !version->is_number_unsigned() || version->get<std::uint64_t>() != kVersion) {
+        return fail(std::string("an unknown version"));
+    }
+    const Json* items = member_of(document, "records");
+    if (items == nullptr || !items->is_array()) return fail(std::string("no list of records"));
+    std::vector<Record> records;
+    records.reserve(items->size());
+    for (std::size_t i = 0; i < items->size(); ++i) {
+        auto record = parse_record((*items)[i], i);
+        if (!record) return fail(std::move(record).error());
+        records.push_back(std::move(record).value());
+    }
+    return records;
+}
+
+std::string serialise(const std::vector<Record>& records) {
+    Json items = Json::array();
+    for (const Record& record : records) {
+        Json type = nullptr;
+        Json data = nullptr;
+        if (record.previous) {
+            type = record.previous->type;
+            data = text::base64_encode(std::string_view(reinterpret_cast<const char*>(record.previous->data.data()),
+                                                        record.previous->data.size()));
+        }
+        items.push_back(Json{{"tweak", record.tweak_id},
+                             {"path", record.path},
+                             {"name", record.name},
+                             {"type", std::move(type)},
+                             {"data", std::move(data)},
+                             {"recorded_at", record.recorded_at}});
+    }
+    // One record a line: a person opening the file can read it. Invalid UTF-8 (never present in
+    // texts that came in as JSON) is replaced rather than thrown on.
+    std::string text = "{\"format\": \"" + std::string(kFormat) + "\", \"version\": " + std::to_string(kVersion) +
+                       ", \"records\": [";
+    for (std::size_t i = 0; i < items.size(); ++i) {
+        text += (i == 0 ? "\n  " : ",\n  ");
+        text += items[i].dump(-1, ' ', false, Json::error_handler_t::replace);
+    }
+    text += items.empty() ? "]}\n" : "\n]}\n";
+    return text;
+}
+
+Result<std::vector<Record>, std::string> load() {
+    auto path = required_path();
+    if (!path) return fail(std::move(path).error());
+    std::lock_guard lock(journal_mutex);
+    return load_locked(*path);
+}
+
+Result<std::vector<Record>, std::string> records_of(const std::string& tweak_id) {
+    auto all = load();
+    if (!all) return all;
+    std::vector<Record> mine;
+    for (Record& record : *all) {
+        if (record.tweak_id == tweak_id) mine.push_back(std::move(record));
+    }
+    return mine;
+}
+
+bool same_value(const Record& record, const RegEntry& entry) {
+    return same_place(record.path, record.name, entry.path, entry.name);
+}
+
+Result<void, std::string> record_before_apply(const std::string& tweak_id, const TweakDef& def) {
+    if (def.registry.empty()) return {};
+    auto path = required_path();
+    if (!path) return fail(std::move(path).error());
+    std::lock_guard lock(journal_mutex);
+    auto loaded = load_locked(*path);
+    if (!loaded) return fail(std::move(loaded).error());
+    std::vector<Record>& records = *loaded;
+    const std::size_t before = records.size();
+    const std::string now = utc_now();
+    for (const RegEntry& entry : def.registry) {
+        // A path without a known hive fails the write before any change: nothing to record.
+        const auto target = parse_registry_path(entry.path);
+        if (!target) continue;
+        const auto held = std::find_if(records.begin(), records.end(), [&](const Record& record) {
+            return record.tweak_id == tweak_id && same_value(record, entry);
+        });
+        if (held != records.end()) continue;
+        auto current = current_value(*target, entry.name);
+        if (!current) return fail(std::move(current).error());
+        records.push_back(Record{tweak_id, entry.path, entry.name, std::move(current).value(), now});
+    }
+    if (records.size() == before) return {};
+    return save_locked(*path, records);
+}
+
+Json applied_records_json(const std::vector<Record>& records, const std::vector<std::string>& applied_ids) {
+    Json answer = Json::array();
+    for (const Record& record : records) {
+        if (std::find(applied_ids.begin(), applied_ids.end(), record.tweak_id) == applied_ids.end()) continue;
+        const auto& previous = record.previous;
+        answer.push_back(Json{{"tweakId", record.tweak_id},
+                              {"path", record.path},
+                              {"name", record.name},
+                              {"previousType", previous ? Json(registry_type_name(previous->type)) : Json(nullptr)},
+                              {"previous", previous ? Json(registry_value_display(previous->type, previous->data))
+                                                    : Json(nullptr)},
+                              {"recordedAt", record.recorded_at}});
+    }
+    return answer;
+}
+
+Result<void, std::string> forget(const std::string& tweak_id) {
+    auto path = required_path();
+    if (!path) return fail(std::move(path).error());
+    std::lock_guard lock(journal_mutex);
+    auto loaded = load_locked(*path);
+    if (!loaded) return fail(std::move(loaded).error());
+    std::vector<Record>& records = *loaded;
+    const auto dropped = std::erase_if(records, [&](const Record& record) { return record.tweak_id == tweak_id; });
+    if (dropped == 0) return {};
+    return save_locked(*path, records);
+}
+
+}  // namespace korvane::tweaks::journal
