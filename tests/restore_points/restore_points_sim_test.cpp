@@ -119,6 +119,29 @@ TEST_F(RestorePointsSimTest, RestoringAMissingPointRejectsWithTheScriptsError) {
     EXPECT_TRUE(reply.error().starts_with("[system_restore] exit 1: Restore point 7 not found")) << reply.error();
 }
 
+// The Group Policy that turns System Restore off: the creation still succeeds (PowerShell only
+// warns) but Windows makes no point, which only the listing shows.
+TEST_F(RestorePointsSimTest, TurnedOffByPolicyTheCreationSucceedsAndMakesNothing) {
+    const std::string policy = "SOFTWARE\\Policies\\Microsoft\\Windows NT\\SystemRestore";
+    ASSERT_TRUE(caller_.call("create_restore_point").ok());
+    auto key = reg::Key::create(reg::Hive::LocalMachine, policy, reg::Access::All);
+    ASSERT_TRUE(key.ok());
+    const std::uint8_t one[4] = {1, 0, 0, 0};
+    ASSERT_TRUE(key->set_value("DisableSR", reg::type::kDword, one).ok());
+
+    const Reply created = caller_.call("create_restore_point");
+    ASSERT_TRUE(created.ok()) << created.error();
+    const Reply listed = caller_.call("get_restore_points");
+    ASSERT_TRUE(listed.ok()) << listed.error();
+    EXPECT_EQ(listed->size(), 1u);
+
+    // DisableSR 0 leaves System Restore on.
+    const std::uint8_t zero[4] = {0, 0, 0, 0};
+    ASSERT_TRUE(key->set_value("DisableSR", reg::type::kDword, zero).ok());
+    ASSERT_TRUE(caller_.call("create_restore_point").ok());
+    EXPECT_EQ(caller_.call("get_restore_points")->size(), 2u);
+}
+
 TEST_F(RestorePointsSimTest, WithoutAdministratorRightsNothingIsMadeOrListed) {
     write_machine_json(R"({"elevated": false})");
     const Reply created = caller_.call("create_restore_point");

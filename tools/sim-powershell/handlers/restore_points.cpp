@@ -22,6 +22,18 @@ namespace rp = restore_points;
 constexpr std::string_view kSystemRestoreKey = "SOFTWARE\\Microsoft\\Windows NT\\CurrentVersion\\SystemRestore";
 constexpr std::string_view kCreationFrequencyValue = "SystemRestorePointCreationFrequency";
 constexpr std::string_view kCreatedDescription = "Korvane System Restore Point";
+// HKLM\SOFTWARE\Policies\Microsoft\Windows NT\SystemRestore
+//   DisableSR = REG_DWORD 1: Group Policy has turned System Restore off
+constexpr std::string_view kPolicyKey = "SOFTWARE\\Policies\\Microsoft\\Windows NT\\SystemRestore";
+constexpr std::string_view kDisableValue = "DisableSR";
+
+bool turned_off_by_policy() {
+    auto key = reg::Key::open(reg::Hive::LocalMachine, kPolicyKey, reg::Access::Read);
+    if (!key) return false;
+    auto value = key->query_value(kDisableValue);
+    return value && value->type == reg::type::kDword && value->data.size() == 4 && value->data[0] == 1 &&
+           value->data[1] == 0 && value->data[2] == 0 && value->data[3] == 0;
+}
 
 bool is_create(std::string_view script) { return script == rp::kCreateScript; }
 bool is_list(std::string_view script) { return script == rp::kListScript; }
@@ -50,6 +62,11 @@ int create(std::string_view, std::ostream&, std::ostream& err) {
     if (!key || !key->set_value(kCreationFrequencyValue, reg::type::kDword, zero)) {
         err << "Set-ItemProperty : Requested registry access is not allowed.\n";
         return 1;
+    }
+    // Checkpoint-Computer then makes nothing and only warns: the script still exits with 0.
+    if (turned_off_by_policy()) {
+        err << "WARNING: System Restore is turned off by Group Policy. No restore point was created.\n";
+        return 0;
     }
     if (!make_restore_point(std::string(kCreatedDescription))) {
         err << "Checkpoint-Computer : The restore point could not be created.\n";
