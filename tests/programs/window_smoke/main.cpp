@@ -19,6 +19,7 @@
 #include "shell/gtk/app_window.h"
 #include "shell/page_origin.h"
 #include "tests/programs/window_smoke/page_probe.h"
+#include "tests/programs/window_smoke/selection_dialogs.h"
 
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
@@ -271,6 +272,11 @@ int main(int argc, char** argv) {
             std::string name = screen.label;
             for (char& c : name) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
             check_screen(window, screen.label, screen.ready, picture.parent_path() / (name + "-" + picture.filename().string()));
+            if (name == "optimiser") {
+                window_smoke::check_selection_dialogs(window, root, picture, check, [&window](const fs::path& shot, const std::string& what) {
+                    check_snapshot(window, shot, what);
+                });
+            }
         }
     }
     std::error_code ignored;
