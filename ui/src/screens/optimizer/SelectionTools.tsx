@@ -75,7 +75,7 @@ export function SelectionTools() {
       <button
         type="button"
         class="button selection-button"
-        title="Queue the tweaks of a selection file"
+        title={canImport ? 'Queue the tweaks of a selection file' : 'Available once Korvane has read this PC'}
         disabled={busy || !canImport}
         onClick={() => void importSelection()}
       >
