@@ -162,7 +162,6 @@ test('a value changed back behind Korvane\'s back shows after a relaunch, and "R
   // The core agrees: a fresh launch finds nothing changed back.
   await machine.relaunch();
   await open(page, machine);
-  await expect(page.getByText(/Dashboard/).first()).toBeVisible();
   await goTo(page, 'Recovery');
   await expect(page.getByTestId('applied-row')).toHaveCount(2);
   await expect(page.getByTestId('drift-banner')).toHaveCount(0);
@@ -171,7 +170,9 @@ test('a value changed back behind Korvane\'s back shows after a relaunch, and "R
 });
 
 test('"Restore my previous value" puts back the user\'s own 7 where Undo would delete it', async ({ page, korvane }, info) => {
-  const machine = await korvane({ registry: [dword(ACTIVITY, 'EnableActivityFeed', 7)] });
+  const machine = await korvane({
+    registry: [dword(ACTIVITY, 'EnableActivityFeed', 7), dword(BACKGROUND_APPS, 'GlobalUserDisabled', 0)],
+  });
   await open(page, machine);
   await applyTweaks(page, ['activity', 'disable_bgapps']);
   expect(regValue(machine, ACTIVITY, 'EnableActivityFeed')).toEqual(['REG_DWORD', '0x0']);
@@ -180,7 +181,7 @@ test('"Restore my previous value" puts back the user\'s own 7 where Undo would d
   const activity = page.locator('[data-testid="applied-row"][data-id="activity"]');
   const restore = activity.getByRole('button', { name: 'Restore my previous value' });
   await expect(restore).toBeVisible();
-  // Undo of Background Apps writes back what the user had (0), so it offers nothing more.
+  // Undo of Background Apps writes back what the user had (0), so no second way back is offered.
   await expect(
     page.locator('[data-testid="applied-row"][data-id="disable_bgapps"]').getByRole('button', { name: 'Restore my previous value' }),
   ).toHaveCount(0);

@@ -158,8 +158,8 @@ export interface ValuePreview {
   /** The definition's type word ("DWord", ...). */
   type: string;
   current: string | null;
-  /** "REG_DWORD", ...; empty when absent. */
-  current_type: string;
+  /** "REG_DWORD", ...; null (or empty) when absent. */
+  current_type: string | null;
   new: string | null;
   unchanged: boolean;
   /** Why the write would fail before touching the value. */
