@@ -172,6 +172,8 @@ describe('drift and previous values', () => {
     const restore = await within(telemetry!).findByRole('button', { name: 'Restore my previous value' });
     expect(restore.title).toContain(`${TELEMETRY_KEY}\\AllowTelemetry: 3 (REG_DWORD)`);
     expect(within(dvr!).queryByRole('button', { name: 'Restore my previous value' })).toBeNull();
+    expect(within(telemetry!).getByTestId('previous-value').textContent).toBe('Before Korvane: AllowTelemetry 3 (REG_DWORD)');
+    expect(within(dvr!).queryByTestId('previous-value')).toBeNull();
 
     fireEvent.click(restore);
     await waitFor(() => expect(rowNames()).toEqual(['Disable Game DVR']));
@@ -191,7 +193,9 @@ describe('drift and previous values', () => {
       },
     });
     const rendered = renderRecovery({ telemetry: applied });
-    fireEvent.click(await screen.findByRole('button', { name: 'Restore my previous value' }));
+    const restore = await screen.findByRole('button', { name: 'Restore my previous value' });
+    expect(screen.getByTestId('previous-value').textContent).toBe('Before Korvane: Other 5 (REG_DWORD)');
+    fireEvent.click(restore);
     await waitFor(() =>
       expect(rendered.store().states.telemetry).toEqual({
         enabled: true,

@@ -90,6 +90,7 @@ function AppliedList({ ids, empty, search, restorable }: AppliedListProps) {
             <div class="applied-row-text">
               <strong class="applied-row-name">{entry.name}</strong>
               <span class="applied-row-meta">{`${entry.category} · ${entry.impact} impact`}</span>
+              {previous && individuallyUndoable(store.tweaks, id) && <PreviousLine records={previous} />}
               {drift && <DriftLines values={drift} />}
             </div>
             {individuallyUndoable(store.tweaks, id) ? (
@@ -131,6 +132,19 @@ function DriftLines({ values }: { values: DriftValue[] }) {
         ))}
       </ul>
     </div>
+  );
+}
+
+/** The first of the user's own values that Undo would not put back, and how many more there are. */
+function PreviousLine({ records }: { records: JournalRecord[] }) {
+  const [first] = records;
+  const more = records.length > 1 ? ` and ${records.length - 1} more` : '';
+  return (
+    <span class="applied-row-previous" data-testid="previous-value">
+      {'Before Korvane: '}
+      <code>{first!.name || '(Default)'}</code>
+      {` ${shownValue(first!.previous, first!.previousType)}${more}`}
+    </span>
   );
 }
 
