@@ -145,8 +145,9 @@ test('the launch takes back a deprecated tweak and offers again one applied unde
   await expect(card(page, 'ntfs_performance')).toHaveCount(0);
   await snapshot(page, info, 'stale-offered-again', ['Optimise Game Scheduling']);
 
-  const log = await savedLogEndingWith(machine, 'Deprecated tweak restored to default: Disable LLMNR');
-  expect(log).toEqual(['Deprecated tweak restored to default: Disable LLMNR']);
+  // NTFS is marked applied by hand without its values, so the drift check finds it changed back.
+  const log = await savedLogEndingWith(machine, '⚠ Changed back by Windows: Optimise NTFS Performance');
+  expect(log).toEqual(['Deprecated tweak restored to default: Disable LLMNR', '⚠ Changed back by Windows: Optimise NTFS Performance']);
   expect(machine.reg('query', APPLIED)).not.toMatch(/disable_llmnr/);
   expect(() => machine.reg('query', 'HKLM\\SOFTWARE\\Policies\\Microsoft\\Windows NT\\DNSClient', '/v', 'EnableMulticast')).toThrow();
 });
@@ -213,7 +214,8 @@ test('"Keyboard & Date Format" with AU chosen runs the AU script', async ({ page
   await keyboard.getByRole('button', { name: 'Add' }).click();
   await page.getByRole('button', { name: 'Enable Anyway' }).click();
   await applyQueued(page, 1);
-  await expect(page.getByText('Keyboard & Date Format - AU')).toBeVisible();
+  // The resolved name, in the warnings and in "What will change".
+  await expect(page.getByText('Keyboard & Date Format - AU')).toHaveCount(2);
   await page.getByRole('button', { name: 'Apply Now' }).click();
   await expect(page.getByText('All done!')).toBeVisible();
   const { readFileSync } = await import('node:fs');
