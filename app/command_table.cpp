@@ -63,7 +63,7 @@ Prepared restore_deprecated_tweaks(const Json& args, Context&) {
 template <bool kApply>
 Prepared single_tweak(const Json& args, Context&) {
     constexpr std::string_view kName = kApply ? "apply_tweak" : "undo_tweak";
-    KORVANE_READ_ARG(tweak_id, "tweakId", read_string);
+    KORVANE_READ_ARG(tweak_id, "tweakId", read_name);
     KORVANE_READ_ARG(def, "tweakDef", tweaks::read_tweak_def);
     return PreparedCommand{
         [tweak_id, def]() -> Reply {
@@ -99,7 +99,7 @@ Prepared get_change_journal(const Json&, Context&) {
 
 Prepared restore_previous_values(const Json& args, Context&) {
     constexpr std::string_view kName = "restore_previous_values";
-    KORVANE_READ_ARG(tweak_id, "tweakId", read_string);
+    KORVANE_READ_ARG(tweak_id, "tweakId", read_name);
     KORVANE_READ_ARG(def, "tweakDef", tweaks::read_tweak_def);
     return PreparedCommand{[tweak_id, def]() -> Reply {
                                const auto done = tweaks::restore_previous_values(tweak_id, def, false);

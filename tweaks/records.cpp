@@ -38,7 +38,9 @@ ReadResult<RegEntry> read_reg_entry(const Json& value) {
         {"OriginalValue", &entry.original_value},
     };
     for (const auto& [key, target] : fields) {
-        auto text = required<std::string>(value, key, bridge::read_string);
+        // The key path and value name go to the registry as names; the data may hold anything.
+        const bool name = target == &entry.path || target == &entry.name;
+        auto text = required<std::string>(value, key, name ? bridge::read_name : bridge::read_string);
         if (!text) return fail(std::move(text).error());
         *target = std::move(text).value();
     }
@@ -79,7 +81,7 @@ ReadResult<TweakDef> read_tweak_def(const Json& value) {
 
 ReadResult<BatchItem> read_batch_item(const Json& value) {
     if (!value.is_object()) return fail(invalid_type(value, "struct BatchItem"));
-    auto id = required<std::string>(value, "id", bridge::read_string);
+    auto id = required<std::string>(value, "id", bridge::read_name);
     if (!id) return fail(std::move(id).error());
     auto def = required<TweakDef>(value, "def", read_tweak_def);
     if (!def) return fail(std::move(def).error());
@@ -88,7 +90,7 @@ ReadResult<BatchItem> read_batch_item(const Json& value) {
 
 ReadResult<VersionItem> read_version_item(const Json& value) {
     if (!value.is_object()) return fail(invalid_type(value, "struct VersionItem"));
-    auto id = required<std::string>(value, "id", bridge::read_string);
+    auto id = required<std::string>(value, "id", bridge::read_name);
     if (!id) return fail(std::move(id).error());
     auto version = required<std::uint32_t>(value, "definition_version", bridge::read_u32);
     if (!version) return fail(std::move(version).error());

@@ -30,6 +30,14 @@ ReadResult<std::string> read_string(const Json& value) {
     return value.get<std::string>();
 }
 
+ReadResult<std::string> read_name(const Json& value) {
+    auto text = read_string(value);
+    if (text && text->find('\0') != std::string::npos) {
+        return fail(std::string("invalid value: a string holding a NUL character"));
+    }
+    return text;
+}
+
 ReadResult<bool> read_bool(const Json& value) {
     if (!value.is_boolean()) return fail(invalid_type(value, "a boolean"));
     return value.get<bool>();

@@ -20,6 +20,10 @@ std::string invalid_type(const Json& value, std::string_view expected);
 std::string missing_field(std::string_view key);
 
 ReadResult<std::string> read_string(const Json& value);
+// A string that names something to the system (a registry key or value, a tweak id, a startup
+// entry): Windows ends such names at a NUL, so a name holding one would reach another key or
+// value than the one it spells. Refused: "invalid value: a string holding a NUL character".
+ReadResult<std::string> read_name(const Json& value);
 ReadResult<bool> read_bool(const Json& value);
 // Whole numbers written without fraction or exponent, 0..max. `name` is "u32" or "u64".
 ReadResult<std::uint64_t> read_unsigned(const Json& value, std::uint64_t max, std::string_view name);

@@ -26,9 +26,9 @@ Result<bridge::PreparedCommand, std::string> prepare_list_startup_programs(const
 
 Result<bridge::PreparedCommand, std::string> prepare_set_startup_enabled(const Json& args, bridge::Context&) {
     constexpr std::string_view kName = "set_startup_enabled";
-    auto name = bridge::read_arg(args, "name", kName, bridge::read_string);
+    auto name = bridge::read_arg(args, "name", kName, bridge::read_name);
     if (!name) return fail(std::move(name).error());
-    auto hive = bridge::read_arg(args, "hive", kName, bridge::read_string);
+    auto hive = bridge::read_arg(args, "hive", kName, bridge::read_name);
     if (!hive) return fail(std::move(hive).error());
     auto enabled = bridge::read_arg(args, "enabled", kName, bridge::read_bool);
     if (!enabled) return fail(std::move(enabled).error());

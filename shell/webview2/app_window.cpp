@@ -13,17 +13,16 @@
 #include "platform/win32/dwm.h"
 #include "platform/win32/wide.h"
 #include "shell/assets.h"
-#include "shell/content_policy.h"
 #include "shell/opener_script.h"
 #include "shell/page_origin.h"
 #include "shell/page_request.h"
 #include "shell/resize_edge.h"
+#include "shell/webview2/web_view_events.h"
 #include "windows/resource_ids.h"
 
 namespace korvane::shell::webview2 {
 namespace {
 
-using platform::win32::narrow;
 using platform::win32::widen;
 
 constexpr wchar_t kWindowClass[] = L"KorvaneWindow";
@@ -34,14 +33,6 @@ std::string hresult_text(HRESULT result) {
     char code[16];
     std::snprintf(code, sizeof code, "0x%08lX", static_cast<unsigned long>(result));
     return code;
-}
-
-// Takes a string that WebView2 allocated with CoTaskMemAlloc.
-std::string take_string(LPWSTR text) {
-    if (text == nullptr) return {};
-    std::string result = narrow(text);
-    CoTaskMemFree(text);
-    return result;
 }
 
 LRESULT hit_code(Edge edge) {
@@ -271,17 +262,14 @@ void AppWindow::configure(ICoreWebView2* web_view) {
     // the opener script, never this web view.
     subscribe(web_view, &ICoreWebView2::add_NavigationStarting, IID_ICoreWebView2NavigationStartingEventHandler,
               [](ICoreWebView2*, ICoreWebView2NavigationStartingEventArgs* args) {
-                  LPWSTR uri = nullptr;
-                  if (FAILED(args->get_Uri(&uri)) || !is_on_origin(take_string(uri), kWebView2PageOrigin)) {
-                      args->put_Cancel(TRUE);
-                  }
+                  decide_navigation(args);
                   return S_OK;
               });
 
     // No page opens a second window.
     subscribe(web_view, &ICoreWebView2::add_NewWindowRequested, IID_ICoreWebView2NewWindowRequestedEventHandler,
               [](ICoreWebView2*, ICoreWebView2NewWindowRequestedEventArgs* args) {
-                  args->put_Handled(TRUE);
+                  refuse_new_window(args);
                   return S_OK;
               });
 
@@ -315,25 +303,23 @@ void AppWindow::serve(ICoreWebView2WebResourceRequestedEventArgs* args) {
     LPWSTR method_text = nullptr;
     request->get_Uri(&uri_text);
     request->get_Method(&method_text);
-    const std::string uri = take_string(uri_text);
-    const std::string method = take_string(method_text);
+    const std::string uri = take_co_string(uri_text);
+    const std::string method = take_co_string(method_text);
 
-    static const std::wstring policy = widen(content_security_policy(IpcChannel::WebViewMessages));
     const auto path = page_path(uri, kWebView2PageOrigin);
     const auto asset = path && (method == "GET" || method == "HEAD") ? find_asset(*path) : std::nullopt;
 
     std::string_view body = "Not Found";
-    std::wstring headers = L"Content-Type: text/plain; charset=utf-8";
+    std::string_view content_type = "text/plain; charset=utf-8";
     int status = 404;
     const wchar_t* reason = L"Not Found";
     if (asset) {
         body = method == "HEAD" ? std::string_view() : asset->body;
-        headers = L"Content-Type: " + widen(asset->mime_type);
+        content_type = asset->mime_type;
         status = 200;
         reason = L"OK";
     }
-    headers += L"\r\nContent-Security-Policy: " + policy +
-               L"\r\nX-Content-Type-Options: nosniff\r\nCache-Control: no-store";
+    const std::wstring headers = page_response_headers(content_type);
 
     // The stream copies the bytes; the embedded files themselves stay in the program image.
     ComPtr<IStream> stream = ComPtr<IStream>::adopt(
@@ -346,15 +332,7 @@ void AppWindow::serve(ICoreWebView2WebResourceRequestedEventArgs* args) {
 }
 
 void AppWindow::receive(ICoreWebView2WebMessageReceivedEventArgs* args) {
-    // Only the page served from our own origin speaks to the core: the source's origin must be
-    // exactly ours, not merely start with it.
-    LPWSTR source_text = nullptr;
-    if (FAILED(args->get_Source(&source_text))) return;
-    if (!is_on_origin(take_string(source_text), kWebView2PageOrigin)) return;
-    LPWSTR message_text = nullptr;
-    if (FAILED(args->TryGetWebMessageAsString(&message_text))) return;  // the bridge sends text only
-    const std::string message = take_string(message_text);
-    host_->handle_message(message, [outbox = outbox_](std::string reply) { outbox->push(std::move(reply)); });
+    receive_web_message(args, *host_, [outbox = outbox_](std::string reply) { outbox->push(std::move(reply)); });
 }
 
 void AppWindow::flush_outbox() {
