@@ -1,15 +1,12 @@
 // The update manifest's reading and the update package's signature rules.
 #include <gtest/gtest.h>
 
-#include "core/text/base64.h"
 #include "services/update/manifest.h"
 #include "services/update/package_signature.h"
-#include "tests/support/signature_fixtures.h"
 
 namespace korvane::services::update {
 namespace {
 
-using testing::signature_fixture;
 
 constexpr std::string_view kPlatform = "windows-x86_64";
 
@@ -68,41 +65,7 @@ TEST(UpdateManifestTest, RefusesManifestsThatOfferNothingUsable) {
     }
 }
 
-// message.json.update-key.minisig: the update key's prehashed signature of message.json with the
-// trusted comment "version:0.1.80".
-std::string base64_fixture(std::string_view name) { return text::base64_encode(signature_fixture(name)); }
-
-TEST(UpdatePackageSignatureTest, AcceptsOnlyTheUpdateKeysPrehashedSignatureForThisVersion) {
-    const std::string package = signature_fixture("message.json");
-    const std::string key = testing::update_public_key();
-    const std::string good = base64_fixture("message.json.update-key.minisig");
-    ASSERT_TRUE(verify_package(package, good, key, "0.1.80"));
-
-    std::string changed = package;
-    changed[changed.size() / 2] ^= 0x01;
-    const struct {
-        const char* name;
-        std::string package;
-        std::string signature;
-        const char* version;
-        std::string reason;
-    } cases[] = {
-        {"one changed byte", changed, good, "0.1.80", "the signature does not verify"},
-        {"another key", package, base64_fixture("message.json.minisig"), "0.1.80",
-         "the signature was made with another key (key id CCF51F813439FE5F, expected FC527DBE952A8E81)"},
-        {"a legacy signature", package, base64_fixture("message.json.legacy.minisig"), "0.1.80",
-         "the signature uses minisign's legacy format; only prehashed signatures are accepted"},
-        {"a signature for another version", package, good, "0.1.81", "the signature is not for version 0.1.81"},
-        {"a version the comment only begins", package, good, "0.1.8", "the signature is not for version 0.1.8"},
-        {"the .minisig text itself, not its base64", package, signature_fixture("message.json.update-key.minisig"),
-         "0.1.80", "the manifest's signature is not base64"},
-    };
-    for (const auto& c : cases) {
-        const auto verified = verify_package(c.package, c.signature, key, c.version);
-        ASSERT_FALSE(verified) << c.name;
-        EXPECT_EQ(verified.error(), c.reason) << c.name;
-    }
-}
+// Tampered packages and signatures: tests/tamper/signature_tamper_test.cpp.
 
 TEST(UpdatePackageSignatureTest, TheVersionMustBeAWordOfTheTrustedComment) {
     const struct {

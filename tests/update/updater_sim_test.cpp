@@ -123,20 +123,13 @@ TEST_F(UpdaterTest, AVerifiedDownloadIsSealedWithExactlyTheSignedBytes) {
 }
 
 TEST_F(UpdaterTest, RefusedDownloadsLeaveNothingOnDisk) {
-    std::string changed = signature_fixture("message.json");
-    changed[changed.size() / 2] ^= 0x01;
     const struct {
         const char* name;
         ServedUpdate served;
         DownloadLimits limits;
         std::string reason;  // the start of it
     } cases[] = {
-        {"one changed byte", ServedUpdate{.package = changed}, {}, "the signature does not verify"},
-        {"another key", ServedUpdate{.signature = signature_fixture("message.json.minisig")}, {},
-         "the signature was made with another key"},
-        {"another version", ServedUpdate{.version = "0.1.81"}, {}, "the signature is not for version 0.1.81"},
-        {"a legacy signature", ServedUpdate{.signature = signature_fixture("message.json.legacy.minisig")}, {},
-         "the signature uses minisign's legacy format"},
+        // Tampered packages and signatures: tests/tamper/service_tamper_sim_test.cpp.
         {"plain http off loopback", ServedUpdate{.url_path = "http://updates.korvane.test/KorvaneSetup.exe"}, {},
          "only https addresses are allowed (http only on this computer's loopback addresses): "
          "http://updates.korvane.test/KorvaneSetup.exe"},

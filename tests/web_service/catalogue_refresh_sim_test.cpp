@@ -58,22 +58,13 @@ TEST(CatalogueRefreshTest, FetchCatalogueResolvesWithTheExactTextsWhenTheyVerify
 TEST(CatalogueRefreshTest, RejectsEveryCatalogueThatIsNotServedAndSignedByTheKey) {
     const std::string catalogue = signature_fixture("message.json");
     const std::string signature = signature_fixture("message.json.minisig");
-    std::string tampered = catalogue;
-    tampered.back() = ' ';
-
     struct Case {
         const char* name;
         std::unique_ptr<CatalogueService> service;
         std::string reason;
     };
     Case cases[] = {
-        {"a tampered catalogue", std::make_unique<CatalogueService>(tampered, signature), "the signature does not verify"},
-        {"another key's signature",
-         std::make_unique<CatalogueService>(catalogue, signature_fixture("message.json.update-key.minisig")),
-         "the signature was made with another key (key id FC527DBE952A8E81, expected CCF51F813439FE5F)"},
-        {"a legacy signature",
-         std::make_unique<CatalogueService>(catalogue, signature_fixture("message.json.legacy.minisig")),
-         "the signature uses minisign's legacy format; only prehashed signatures are accepted"},
+        // Tampered catalogues and signatures: tests/tamper/service_tamper_sim_test.cpp.
         {"a signed catalogue that is not UTF-8",
          std::make_unique<CatalogueService>(signature_fixture("latin1.json"), signature_fixture("latin1.json.minisig")),
          "the catalogue is not UTF-8 text"},

@@ -33,16 +33,7 @@ protected:
     }
 };
 
-TEST_F(VerifyCatalogueTest, IsTrueOnlyForTheCatalogueItsSignatureCovers) {
-    const std::string catalogue = testing::signature_fixture("message.json");
-    const std::string signature = testing::signature_fixture("message.json.minisig");
-
-    EXPECT_EQ(verify(catalogue, signature), "true");
-    EXPECT_EQ(verify(catalogue + "\n", signature), "false");
-    EXPECT_EQ(verify(catalogue, testing::signature_fixture("message.json.update-key.minisig")), "false");
-    EXPECT_EQ(verify(catalogue, testing::signature_fixture("message.json.legacy.minisig")), "false");
-    EXPECT_EQ(verify(catalogue, ""), "false");
-}
+// Which signatures it accepts and refuses: tests/tamper/signature_tamper_test.cpp.
 
 TEST_F(VerifyCatalogueTest, RefusesArgumentsThatAreNotTexts) {
     const Reply reply = testing::CommandCaller().call("verify_catalogue", {{"catalogue", Json::object()}, {"signature", ""}});
