@@ -62,3 +62,45 @@ test('only the embedded files are served', async () => {
     expect(await send({ path }), path).toBe(404);
   }
 });
+
+test('the page runs no script but its own files', async ({ page }) => {
+  await page.goto(process.env.KORVANE_URL!);
+  await expect(page.getByTestId('launch-overlay')).toHaveAttribute('data-state', 'lifted');
+  const outcome = await page.evaluate(async () => {
+    const ran: string[] = ((window as any).__hostileRan = []);
+    const load = (element: HTMLScriptElement) =>
+      new Promise<string>((resolve) => {
+        element.onload = () => resolve('loaded');
+        element.onerror = () => resolve('refused');
+        setTimeout(() => resolve('no answer'), 3000);
+        document.head.append(element);
+      });
+    const inline = document.createElement('script');
+    inline.textContent = "window.__hostileRan.push('inline')";
+    document.head.append(inline);
+    const data = document.createElement('script');
+    data.src = "data:text/javascript,window.__hostileRan.push('data')";
+    const fromData = await load(data);
+    const blob = document.createElement('script');
+    blob.src = URL.createObjectURL(new Blob(["window.__hostileRan.push('blob')"], { type: 'text/javascript' }));
+    const fromBlob = await load(blob);
+    const attribute = document.createElement('div');
+    attribute.setAttribute('onclick', "window.__hostileRan.push('attribute')");
+    document.body.append(attribute);
+    attribute.click();
+    attribute.remove();
+    let evaluated = 'blocked';
+    try {
+      (0, eval)("window.__hostileRan.push('eval')");
+      evaluated = 'allowed';
+    } catch {}
+    let made = 'blocked';
+    try {
+      new Function("window.__hostileRan.push('function')")();
+      made = 'allowed';
+    } catch {}
+    await new Promise((resolve) => setTimeout(resolve, 200));
+    return { ran, data: fromData, blob: fromBlob, eval: evaluated, function: made };
+  });
+  expect(outcome).toEqual({ ran: [], data: 'refused', blob: 'refused', eval: 'blocked', function: 'blocked' });
+});
