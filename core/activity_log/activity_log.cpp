@@ -34,10 +34,12 @@ std::optional<fs::path> log_file_path() {
     return folder / kFileName;
 }
 
+}  // namespace
+
 // A JSON array of strings with optional white space around it, or nothing. The JSON parser
 // silently skips a byte-order mark and takes a NUL byte for the end of the input, so that
 // "[]\0[]" would pass; neither byte belongs in the file.
-std::optional<std::vector<std::string>> parse_lines(std::string_view bytes) {
+std::optional<std::vector<std::string>> parse_log_file(std::string_view bytes) {
     if (bytes.starts_with(kUtf8Bom) || bytes.find('\0') != std::string_view::npos) {
         return std::nullopt;
     }
@@ -54,12 +56,10 @@ std::optional<std::vector<std::string>> parse_lines(std::string_view bytes) {
 
 // Compact, non-ASCII kept as UTF-8. Replacing invalid UTF-8 (never present in lines that came
 // in as JSON) rather than throwing keeps dump() exception-free.
-std::string serialise(const std::vector<std::string>& entries) {
+std::string log_file_text(const std::vector<std::string>& entries) {
     return nlohmann::json(entries).dump(-1, ' ', /*ensure_ascii=*/false,
                                         nlohmann::json::error_handler_t::replace);
 }
-
-}  // namespace
 
 Result<std::vector<std::string>, std::string> load_log_checked() {
     const auto path = log_file_path();
@@ -71,7 +71,7 @@ Result<std::vector<std::string>, std::string> load_log_checked() {
     }
     unread_file_on_disk = false;
     if (!bytes) return std::vector<std::string>{};
-    return parse_lines(*bytes).value_or(std::vector<std::string>{});
+    return parse_log_file(*bytes).value_or(std::vector<std::string>{});
 }
 
 std::vector<std::string> load_log() {
@@ -84,7 +84,7 @@ Result<void, std::string> save_log(const std::vector<std::string>& entries) {
     const auto path = log_file_path();
     if (!path) return fail(std::string("Cannot resolve AppData path"));
     if (unread_file_on_disk) return fail(std::string("The activity log could not be read, so it is kept as it is"));
-    if (auto written = platform::replace_file_atomically(*path, serialise(entries)); !written) {
+    if (auto written = platform::replace_file_atomically(*path, log_file_text(entries)); !written) {
         return fail(written.error().message);
     }
     return {};

@@ -2,7 +2,9 @@
 // JSON file, %APPDATA%\Korvane\audit-log.json; nothing is held in memory between calls.
 #pragma once
 
+#include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "platform/result.h"
@@ -20,5 +22,10 @@ std::vector<std::string> load_log();
 // a failed read ("The activity log could not be read, so it is kept as it is"), or the system's
 // error text of the failed write.
 Result<void, std::string> save_log(const std::vector<std::string>& entries);
+
+// The file's format, for the loader and the writer above: the lines of a log file's bytes
+// (nothing when they are not a JSON array of strings), and the bytes written for `entries`.
+std::optional<std::vector<std::string>> parse_log_file(std::string_view bytes);
+std::string log_file_text(const std::vector<std::string>& entries);
 
 }  // namespace korvane::activity_log
