@@ -142,8 +142,9 @@ function PreviousLine({ records }: { records: JournalRecord[] }) {
   return (
     <span class="applied-row-previous" data-testid="previous-value">
       {'Before Korvane: '}
-      <code>{first!.name || '(Default)'}</code>
-      {` ${shownValue(first!.previous, first!.previousType)}${more}`}
+      <code>{first!.name || '(Default)'}</code>{' '}
+      <span class="applied-row-value">{shownValue(first!.previous, first!.previousType)}</span>
+      {more}
     </span>
   );
 }
