@@ -29,15 +29,22 @@ ReadResult<Json> read_point(const Json& item) {
 }
 
 // nlohmann prefixes its messages with "[json.exception.<kind>.<id>] "; the user gets the rest.
+// A syntax error quotes the bytes last read, which can stop inside a character: the message is
+// decoded again so that the refusal stays valid UTF-8.
 std::string reader_message(const std::exception& error) {
     std::string_view text = error.what();
     if (text.starts_with("[json.exception.")) {
         if (const auto end = text.find("] "); end != std::string_view::npos) text.remove_prefix(end + 2);
     }
-    return std::string(text);
+    return powershell::decode_lossy(text);
 }
 
 ReadResult<Json> parse_wire_format(const std::string& text) {
+    // The JSON reader takes a NUL byte for the end of its input, so whatever followed one would
+    // pass unread; a NUL never belongs in the output.
+    if (const auto nul = text.find('\0'); nul != std::string::npos) {
+        return fail("syntax error: a NUL byte at position " + std::to_string(nul + 1));
+    }
     Json document;
     try {
         document = Json::parse(text);  // rejects anything after the array
@@ -49,19 +56,24 @@ ReadResult<Json> parse_wire_format(const std::string& text) {
     return Json(std::move(points).value());
 }
 
+// No points listed: the error stream when there is one, else the hint about rights.
+Reply empty_listing(std::string_view stderr_bytes) {
+    const std::string errors(powershell::trim_white_space(powershell::decode_lossy(stderr_bytes)));
+    if (!errors.empty()) return fail(std::string(kPowerShellErrorPrefix) + errors);
+    return fail(std::string(kNoRestorePointsText));
+}
+
 }  // namespace
 
 Reply read_restore_point_listing(std::string_view stdout_bytes, std::string_view stderr_bytes) {
     const std::string output(powershell::trim_white_space(powershell::decode_lossy(stdout_bytes)));
-    if (output.empty() || output == "[]" || output == "null") {
-        const std::string errors(powershell::trim_white_space(powershell::decode_lossy(stderr_bytes)));
-        if (!errors.empty()) return fail(std::string(kPowerShellErrorPrefix) + errors);
-        return fail(std::string(kNoRestorePointsText));
-    }
+    if (output.empty() || output == "[]" || output == "null") return empty_listing(stderr_bytes);
     auto points = parse_wire_format(output);
     if (!points) {
         return fail(std::string(kParseErrorPrefix) + points.error() + std::string(kRawSeparator) + output);
     }
+    // An empty array written another way ("[ ]") lists nothing either: never an empty answer.
+    if (points->empty()) return empty_listing(stderr_bytes);
     return std::move(points).value();
 }
 

@@ -5,6 +5,8 @@
 namespace korvane::restore_points {
 namespace {
 
+using namespace std::string_literals;
+
 const std::string kEmDashRaw = " \xE2\x80\x94 raw: ";
 const std::string kNoPoints = "No restore points returned. Make sure Korvane is running as Administrator.";
 
@@ -53,6 +55,12 @@ TEST(RestorePointListingTest, ReadsTheWireFormatOrRejects) {
         {"one object, not an array", R"({"seq":1,"desc":"d","time":"t"})", "", nullptr,
          kEmDashRaw + R"({"seq":1,"desc":"d","time":"t"})"},
         {"array of numbers", "[1]", "", nullptr, kEmDashRaw + "[1]"},
+        {"empty array with white space inside", "[ \r\n ]", "", nullptr, kNoPoints},
+        {"empty array written otherwise, error stream", "[\t]", "denied", nullptr, "PowerShell error: denied"},
+        // The JSON reader would stop at a NUL and take "[]" for the whole output.
+        {"NUL after an empty array", "[]\n\0]"s, "", nullptr, kEmDashRaw + "[]\n\0]"s},
+        {"NUL after the points", R"([{"seq":1,"desc":"d","time":"t"}])" + "\0junk"s, "", nullptr,
+         kEmDashRaw + R"([{"seq":1,"desc":"d","time":"t"}])" + "\0junk"s},
     };
     for (const ListingCase& c : cases) {
         SCOPED_TRACE(c.what);
@@ -78,6 +86,18 @@ TEST(RestorePointListingTest, ParseErrorNamesWhatIsWrong) {
     const Reply missing = read_restore_point_listing(R"([{"seq":1,"time":"t"}])", "");
     ASSERT_FALSE(missing.ok());
     EXPECT_EQ(missing.error(), "Parse error: missing field `desc`" + kEmDashRaw + R"([{"seq":1,"time":"t"}])");
+}
+
+// The reader's message quotes the last bytes it read; output that breaks off inside a character
+// (here the first byte of "€") must still give a refusal the bridge can carry as JSON text.
+TEST(RestorePointListingTest, ParseErrorInsideACharacterIsValidUtf8) {
+    for (const std::string output : {"\xE2\x82\xAC", "\xE3\x80\x01 ", "[\xF0\x9F\x98\x80]"}) {
+        SCOPED_TRACE(output);
+        const Reply reply = read_restore_point_listing(output, "");
+        ASSERT_FALSE(reply.ok());
+        EXPECT_TRUE(reply.error().starts_with("Parse error: ")) << reply.error();
+        EXPECT_NO_THROW((void)Json(reply.error()).dump(-1, ' ', false, Json::error_handler_t::strict)) << reply.error();
+    }
 }
 
 }  // namespace
