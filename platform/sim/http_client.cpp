@@ -133,12 +133,15 @@ HttpResult<HttpResponse> send_http_request(const HttpRequest& request) {
         return sent;
     }();
 
+    // Stopping the client closes its socket, which an answer that runs until the connection
+    // closes reads as its end: past the deadline nothing counts as answered, whatever httplib says.
+    if (late || watchdog_fired) return fail(stack_error(HttpFailure::TimedOut, http_error::kTimeout));
     if (result) {
         response.status = result->status;
         return response;
     }
     if (too_large) return fail(too_large_error(request.max_response_bytes));
-    if (late || watchdog_fired || result.error() == httplib::Error::ConnectionTimeout || Clock::now() >= deadline) {
+    if (result.error() == httplib::Error::ConnectionTimeout || Clock::now() >= deadline) {
         return fail(stack_error(HttpFailure::TimedOut, http_error::kTimeout));
     }
     switch (result.error()) {
