@@ -1,11 +1,15 @@
 #include "tests/support/tweak_engine_fixture.h"
 
 #include "tweaks/applied_state.h"
+#include "tweaks/journal.h"
 
 namespace korvane::testing {
 
 void TweakEngineTest::TearDown() {
-    for (const std::string& tweak : ids_) tweaks::forget_applied(tweak);
+    for (const std::string& tweak : ids_) {
+        tweaks::forget_applied(tweak);
+        (void)tweaks::journal::forget(tweak);
+    }
     RegistrySandbox::TearDown();
 }
 

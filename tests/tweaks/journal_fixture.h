@@ -33,12 +33,13 @@ protected:
     }
 
     void TearDown() override {
+        // First: it drops the test's journal records, which would make the folder again.
+        TweakEngineTest::TearDown();
         std::error_code ignored;
         std::filesystem::remove_all(folder_, ignored);
 #ifndef KORVANE_SIMULATED_HOST
         if (moved_aside_) std::filesystem::rename(backup_, folder_, ignored);
 #endif
-        TweakEngineTest::TearDown();
     }
 
     const std::filesystem::path& folder() const { return folder_; }
