@@ -138,7 +138,8 @@ TEST(HttpClientFailureTest, SpeaksTlsForHttpsAddresses) {
     });
     std::string url = plain.url();
     url.replace(0, 4, "https");
-    const auto answer = http_get(url + "/", 2s);
+    // Loading the system's trust store alone takes over a second under ThreadSanitizer.
+    const auto answer = http_get(url + "/", 20s);
     ASSERT_FALSE(answer);
     EXPECT_EQ(answer.error().kind, HttpFailure::Secure) << answer.error().message;
 }
