@@ -16,6 +16,7 @@
 #include "core/live_state/live_state.h"
 #include "shell/bridge_host.h"
 #include "shell/serve/serve_server.h"
+#include "shell/url_check.h"
 #include "tests/hostile/hostile_input.h"
 #include "tests/support/fake_powershell.h"
 #include "tests/support/recording_event_sink.h"
@@ -231,7 +232,7 @@ TEST_F(HostileBridgeTest, TheMessageHandlerRefusesEveryWrongArgument) {
                      "invalid args `url` for command `open_url`: ");
     }
     expect_error(send(R"({"id": 2, "cmd": "open_url", "args": {"url": "https://x.example/\u0000"}})"), 2,
-                 "The address holds control characters");
+                 std::string(shell::kUrlControlCharacters));
     expect_unchanged("every wrong argument");
 }
 
