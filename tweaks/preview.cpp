@@ -50,7 +50,7 @@ bool script_restarts_explorer(const std::optional<std::string>& script) {
 }
 
 ValuePreview preview_value(const RegEntry& entry, PreviewMode mode) {
-    ValuePreview preview{entry.path, entry.name, entry.type, std::nullopt, "", std::nullopt, false, std::nullopt};
+    ValuePreview preview{entry.path, entry.name, entry.type, std::nullopt, "", std::nullopt, false, std::nullopt, ""};
     const bool deletes = mode == PreviewMode::Undo && entry.original_value == kRemoveEntry;
     const std::string& text = mode == PreviewMode::Apply ? entry.value : entry.original_value;
     const auto target = parse_registry_path(entry.path);
