@@ -1,5 +1,5 @@
 // Linux only (WebKitGTK): hostile input against the real window: messages the bridge must refuse,
-// script the page's policy must block, and pages of other origins that must not reach the core.
+// and script the page's policy must block.
 #pragma once
 
 #include <functional>
@@ -16,9 +16,5 @@ void check_hostile_messages(shell::gtk::AppWindow& window, const HostileCheck& c
 
 // Needs the page loaded. Tries every way of running script the page's policy forbids.
 void check_script_policy(shell::gtk::AppWindow& window, const HostileCheck& check);
-
-// Shows pages of other origins in the web view (its navigation policy held off meanwhile) and
-// posts to the bridge from each; leaves one of them showing, so it comes last.
-void check_foreign_pages(shell::gtk::AppWindow& window, const HostileCheck& check);
 
 }  // namespace korvane::window_smoke

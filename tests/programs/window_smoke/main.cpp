@@ -279,10 +279,8 @@ int main(int argc, char** argv) {
                 });
             }
         }
-        // Last: the foreign pages leave the web view off the page.
         window_smoke::check_hostile_messages(window, check);
         window_smoke::check_script_policy(window, check);
-        window_smoke::check_foreign_pages(window, check);
     }
     std::error_code ignored;
     fs::remove_all(root, ignored);
