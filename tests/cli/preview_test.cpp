@@ -113,7 +113,7 @@ TEST_F(PreviewTest, FlagsComeFromTheCatalogueTheHivesAndTheScripts) {
 }
 
 TEST(PreviewJson, KeepsTheKeysInOrderWithNullForAbsent) {
-    TweakPreview preview{"t", {{"HKCU:\\K", "N", "DWord", std::nullopt, "", std::nullopt, true, std::nullopt}}, true, false, false, true};
+    TweakPreview preview{"t", {{"HKCU:\\K", "N", "DWord", std::nullopt, "", std::nullopt, true, std::nullopt, ""}}, true, false, false, true};
     EXPECT_EQ(preview_json(preview).dump(),
               R"({"id":"t","values":[{"path":"HKCU:\\K","name":"N","type":"DWord","current":null,"current_type":null,)"
               R"("new":null,"unchanged":true,"problem":null}],"runs_script":true,"needs_admin":false,)"
