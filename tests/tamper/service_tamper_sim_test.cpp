@@ -37,6 +37,10 @@ Signed installer_signed() {
 
 // /api/update.json offering `version` with `package` and its base64 `signature`; the catalogue
 // and its signature at /api/tweaks and /api/tweaks.minisig.
+// Each case names only the members it serves (designated initializers); GCC 12 still warns about
+// the members left to their defaults.
+#pragma GCC diagnostic ignored "-Wmissing-field-initializers"
+
 struct Served {
     std::string version = "0.1.80";
     std::string package;
