@@ -23,6 +23,7 @@
 
 #include "app/core_services.h"
 #include "core/bridge/event_sink.h"
+#include "platform/sim/registry_db.h"
 
 namespace {
 
@@ -213,11 +214,14 @@ void run_figures(const std::string& where, Transport& main, MakeTransport make_t
 
 void batch_throughput(Transport& transport) {
     const Json args{{"items", batch_items("bench-throughput-")}};
+    const auto operations_before = platform::sim::registry_operation_count();
     const auto start = Clock::now();
     const Reply applied = transport.call("apply_tweaks_batch", args);
     const auto middle = Clock::now();
+    const auto operations_applied = platform::sim::registry_operation_count();
     const Reply undone = transport.call("undo_tweaks_batch", args);
     const auto end = Clock::now();
+    const auto operations_undone = platform::sim::registry_operation_count();
     int failures = 0;
     for (const Reply* reply : {&applied, &undone}) {
         if (!reply->ok()) {
@@ -228,6 +232,8 @@ void batch_throughput(Transport& transport) {
     }
     print("batch_apply_per_tweak", std::chrono::duration<double, std::milli>(middle - start).count() / kBatchSize, "ms");
     print("batch_undo_per_tweak", std::chrono::duration<double, std::milli>(end - middle).count() / kBatchSize, "ms");
+    print("batch_apply_registry_ops_per_tweak", double(operations_applied - operations_before) / kBatchSize, "count");
+    print("batch_undo_registry_ops_per_tweak", double(operations_undone - operations_applied) / kBatchSize, "count");
     print("batch_failed_items", failures, "count");
 }
 

@@ -1,6 +1,7 @@
 // Simulated host only: registry keys over the SQLite emulation, with Win32 error codes.
 #include "platform/registry.h"
 
+#include <atomic>
 #include <optional>
 
 #include "platform/sim/registry_db.h"
@@ -78,7 +79,11 @@ OsResult<std::int64_t> resolve(sqlite3* db, Hive hive, std::string_view subkey, 
     return id;
 }
 
+std::atomic<std::uint64_t> operations{0};
+
+// Every registry call that reaches the store comes through here once.
 OsResult<sqlite3*> connection() {
+    operations.fetch_add(1, std::memory_order_relaxed);
     sqlite3* db = sim::registry_connection();
     if (db == nullptr) return fail(os_error(err::kBadDatabase));
     return db;
@@ -207,3 +212,9 @@ OsResult<void> delete_key_tree(Hive hive, std::string_view subkey) {
 }
 
 }  // namespace korvane::platform::registry
+
+namespace korvane::platform::sim {
+
+std::uint64_t registry_operation_count() { return registry::operations.load(std::memory_order_relaxed); }
+
+}  // namespace korvane::platform::sim

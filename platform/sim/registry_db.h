@@ -20,6 +20,10 @@ std::string fold_name(std::string_view name);
 // created and seeded) on first use. Null when the store cannot be opened.
 sqlite3* registry_connection();
 
+// Registry calls (open, create, query, set, delete, listings) that reached the store since the
+// process started; bench/run's registry operations per tweak.
+std::uint64_t registry_operation_count();
+
 // A transaction on the thread's connection; rolled back unless committed.
 class Transaction {
 public:
