@@ -1,0 +1,60 @@
+// Linux only: finds and loads the GTK window's module; run_native_window of the simulated host.
+#include "shell/gtk/loader/window_loader.h"
+
+#include <dlfcn.h>
+
+#include <string>
+#include <system_error>
+
+#include "shell/gtk/window_module.h"
+
+namespace korvane::shell::gtk {
+namespace {
+
+WindowRun unavailable(const std::string& reason) {
+    return {WindowRun::Outcome::Unavailable, 0, "the window's module could not be loaded: " + reason};
+}
+
+// The dynamic loader's text names the file and the reason.
+std::string loader_error() {
+    const char* text = ::dlerror();
+    return text ? text : "the dynamic loader gave no reason";
+}
+
+}  // namespace
+
+std::filesystem::path window_module_path() {
+    std::error_code error;
+    const auto self = std::filesystem::read_symlink("/proc/self/exe", error);
+    if (error) return {};
+    return self.parent_path() / kWindowModuleFile;
+}
+
+WindowRun run_window_module(const std::filesystem::path& module, bridge::Dispatcher& dispatcher, EventRelay& events) {
+    if (module.empty()) return unavailable("the program's own folder is unknown (/proc/self/exe cannot be read)");
+    // Only a full path: a bare name would have the loader search the library path for it.
+    if (!module.is_absolute()) return unavailable(module.string() + " is not a full path");
+    // RTLD_NOW: a symbol the module needs and the program lacks is an error here, not a crash
+    // once the window is up.
+    void* handle = ::dlopen(module.c_str(), RTLD_NOW | RTLD_LOCAL);
+    if (handle == nullptr) return unavailable(loader_error());
+    void* entry = ::dlsym(handle, kWindowModuleEntry);
+    if (entry == nullptr) {
+        const std::string reason = loader_error();
+        ::dlclose(handle);
+        return unavailable(reason);
+    }
+    WindowRun run;
+    reinterpret_cast<decltype(&korvane_window_gtk_run)>(entry)(dispatcher, events, run);
+    return run;
+}
+
+}  // namespace korvane::shell::gtk
+
+namespace korvane::shell {
+
+WindowRun run_native_window(bridge::Dispatcher& dispatcher, EventRelay& events) {
+    return gtk::run_window_module(gtk::window_module_path(), dispatcher, events);
+}
+
+}  // namespace korvane::shell
