@@ -276,7 +276,11 @@ int run_apply(const std::vector<std::string>& args, Streams streams) {
 
     log.add("Applying " + std::to_string(plan.size()) + " tweaks…");
     Json items = Json::array();
-    for (const Planned& item : plan) items.push_back(Json{{"id", item.id}, {"def", item.def}});
+    for (const Planned& item : plan) {
+        Json batch_item{{"id", item.id}, {"def", item.def}};
+        if (item.option) batch_item["option"] = *item.option;
+        items.push_back(std::move(batch_item));
+    }
     const Reply answer =
         run_batch_with_progress(core, streams, options.json, catalogue, "applying", "apply_tweaks_batch", std::move(items));
 
@@ -296,8 +300,6 @@ int run_apply(const std::vector<std::string>& args, Streams streams) {
         if (!error) {
             log.add("✓ " + name);
             applied.push_back(id);
-            const auto planned = std::find_if(plan.begin(), plan.end(), [&item_id = id](const Planned& p) { return p.id == item_id; });
-            if (planned != plan.end() && planned->option) record_option(id, *planned->option);
         } else {
             log.add("✗ " + name + ": Failed to apply");
             failed.push_back(Json{{"id", id}, {"error", *error}});

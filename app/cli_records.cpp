@@ -23,24 +23,6 @@ bool is_text(const reg::Value& value) { return value.type == reg::type::kSz || v
 
 }  // namespace
 
-void record_option(const std::string& tweak_id, const std::string& option) {
-    (void)tweaks::set_registry_value(kAppliedOptionKeyPath, tweak_id, option, "String");
-}
-
-void forget_option(const std::string& tweak_id) { (void)tweaks::delete_registry_value(kAppliedOptionKeyPath, tweak_id); }
-
-std::map<std::string, std::string> recorded_options() {
-    std::map<std::string, std::string> options;
-    const auto key = open_for_reading(kAppliedOptionKeyPath);
-    if (!key) return options;
-    auto values = key->values();
-    if (!values) return options;
-    for (const reg::NamedValue& value : *values) {
-        if (is_text(value.value)) options[value.name] = platform::reg_sz_text(value.value.data);
-    }
-    return options;
-}
-
 bool restore_point_recorded() {
     const auto key = open_for_reading(kKorvaneKeyPath);
     if (!key) return false;

@@ -5,6 +5,7 @@
 #include "app/cli_common.h"
 #include "app/cli_help.h"
 #include "app/cli_records.h"
+#include "tweaks/applied_state.h"
 #include "app/cli_selection.h"
 #include "app/cli_session.h"
 #include "app/cli_tweaks.h"
@@ -54,7 +55,7 @@ struct Snapshot {
 // applied with, as the page's launch scan sends them.
 Result<std::map<std::string, Json>, std::string> read_drift(CoreSession& core, const Catalogue& catalogue,
                                                             const AppliedState& state) {
-    const auto options = recorded_options();
+    const auto options = tweaks::applied_options();
     Json items = Json::array();
     for (const std::string& id : state.recorded) {
         if (!state.shown_applied(catalogue, id)) continue;
@@ -169,7 +170,7 @@ int run_status(const std::vector<std::string>& args, Streams streams) {
     const auto snapshot = take_snapshot(streams, kCommand);
     if (!snapshot) return kExitFailed;
     const Catalogue& catalogue = snapshot->catalogue;
-    const auto options = recorded_options();
+    const auto options = tweaks::applied_options();
 
     Json applied = Json::array();
     Json stale = Json::array();
@@ -251,7 +252,7 @@ int run_export(const std::vector<std::string>& args, Streams streams) {
     const auto snapshot = take_snapshot(streams, kCommand);
     if (!snapshot) return kExitFailed;
     const Catalogue& catalogue = snapshot->catalogue;
-    const auto options = recorded_options();
+    const auto options = tweaks::applied_options();
 
     Selection selection;
     for (const std::string& id : catalogue.ids()) {

@@ -5,7 +5,6 @@
 #include "app/cli_activity_log.h"
 #include "app/cli_common.h"
 #include "app/cli_help.h"
-#include "app/cli_records.h"
 #include "app/cli_session.h"
 #include "app/cli_tweaks.h"
 #include "core/bridge/json_reader.h"
@@ -123,7 +122,6 @@ int run_undo(const std::vector<std::string>& args, Streams streams) {
                 failed.push_back(Json{{"id", id}, {"error", *error}});
             } else {
                 undone.push_back(id);
-                forget_option(id);
             }
         }
         log.add(failed.empty() ? std::string("Undo complete") : "Undo complete with " + std::to_string(failed.size()) + " failed");

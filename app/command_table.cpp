@@ -65,9 +65,15 @@ Prepared single_tweak(const Json& args, Context&) {
     constexpr std::string_view kName = kApply ? "apply_tweak" : "undo_tweak";
     KORVANE_READ_ARG(tweak_id, "tweakId", read_name);
     KORVANE_READ_ARG(def, "tweakDef", tweaks::read_tweak_def);
+    // Absent or null: an entry without options.
+    std::optional<std::string> option;
+    if (const Json* given = bridge::find_member(args, "option"); given != nullptr && !given->is_null()) {
+        KORVANE_READ_ARG(chosen, "option", read_name);
+        option = std::move(chosen);
+    }
     return PreparedCommand{
-        [tweak_id, def]() -> Reply {
-            const auto done = kApply ? tweaks::apply_tweak(tweak_id, def, false) : tweaks::undo_tweak(tweak_id, def, false);
+        [tweak_id, def, option]() -> Reply {
+            const auto done = kApply ? tweaks::apply_tweak(tweak_id, def, false, option) : tweaks::undo_tweak(tweak_id, def, false);
             if (!done) return reject(done.error());
             return Json(tweak_id + (kApply ? ": applied" : ": undone"));
         },

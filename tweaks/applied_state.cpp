@@ -4,6 +4,7 @@
 #include <set>
 
 #include "platform/registry.h"
+#include "platform/utf16.h"
 #include "tweaks/registry_writer.h"
 #include "tweaks/tweak_procedures.h"
 
@@ -14,6 +15,7 @@ namespace reg = platform::registry;
 
 constexpr std::string_view kAppliedSubkey = "Software\\Korvane\\Applied";
 constexpr std::string_view kAppliedVersionSubkey = "Software\\Korvane\\AppliedVersion";
+constexpr std::string_view kAppliedOptionSubkey = "Software\\Korvane\\AppliedOption";
 constexpr std::uint32_t kRegDwordBigEndian = 5;
 
 // The stored version: a 4-byte REG_DWORD (little-endian) or REG_DWORD_BIG_ENDIAN; anything else is 0.
@@ -28,16 +30,33 @@ std::uint32_t stored_version(const reg::Key& key, const std::string& tweak_id) {
 
 }  // namespace
 
-void record_applied(const std::string& tweak_id, std::uint32_t definition_version) {
+void record_applied(const std::string& tweak_id, std::uint32_t definition_version,
+                    const std::optional<std::string>& option) {
     (void)set_registry_value(kAppliedKeyPath, tweak_id, "1", "DWord");
     if (definition_version > 0) {
         (void)set_registry_value(kAppliedVersionKeyPath, tweak_id, std::to_string(definition_version), "DWord");
     }
+    if (option) (void)set_registry_value(kAppliedOptionKeyPath, tweak_id, *option, "String");
 }
 
 void forget_applied(const std::string& tweak_id) {
     (void)delete_registry_value(kAppliedKeyPath, tweak_id);
     (void)delete_registry_value(kAppliedVersionKeyPath, tweak_id);
+    (void)delete_registry_value(kAppliedOptionKeyPath, tweak_id);
+}
+
+std::map<std::string, std::string> applied_options() {
+    std::map<std::string, std::string> options;
+    const auto key = reg::Key::open(reg::Hive::CurrentUser, kAppliedOptionSubkey, reg::Access::Read);
+    if (!key) return options;
+    const auto values = key->values();
+    if (!values) return options;
+    for (const auto& named : *values) {
+        if (named.value.type == reg::type::kSz || named.value.type == reg::type::kExpandSz) {
+            options[named.name] = platform::reg_sz_text(named.value.data);
+        }
+    }
+    return options;
 }
 
 std::vector<std::string> applied_tweak_ids() {

@@ -40,7 +40,7 @@ Json run_batch(const std::vector<BatchItem>& items, BatchMode mode, bridge::Even
     for (std::size_t index = 0; index < total; ++index) {
         const BatchItem& item = items[index];
         send_progress(events, progress(item.id, index, total, start_status, std::nullopt));
-        const auto result = mode == BatchMode::Apply ? apply_tweak(item.id, item.def, defer)
+        const auto result = mode == BatchMode::Apply ? apply_tweak(item.id, item.def, defer, item.option)
                                                      : undo_tweak(item.id, item.def, defer);
         const std::optional<std::string> error = result ? std::nullopt : std::optional(result.error());
         any_succeeded = any_succeeded || result.ok();

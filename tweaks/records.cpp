@@ -19,10 +19,11 @@ ReadResult<T> required(const Json& object, std::string_view key, Reader read) {
     return read(*member);
 }
 
-ReadResult<std::optional<std::string>> optional_script(const Json& object, std::string_view key) {
+template <class Reader>
+ReadResult<std::optional<std::string>> optional_text(const Json& object, std::string_view key, Reader read) {
     const Json* member = find_member(object, key);
     if (member == nullptr || member->is_null()) return std::optional<std::string>();
-    auto text = bridge::read_string(*member);
+    auto text = read(*member);
     if (!text) return fail(std::move(text).error());
     return std::optional<std::string>(std::move(text).value());
 }
@@ -55,10 +56,10 @@ ReadResult<TweakDef> read_tweak_def(const Json& value) {
         if (!entries) return fail(std::move(entries).error());
         def.registry = std::move(entries).value();
     }
-    auto apply = optional_script(value, "apply_script");
+    auto apply = optional_text(value, "apply_script", bridge::read_string);
     if (!apply) return fail(std::move(apply).error());
     def.apply_script = std::move(apply).value();
-    auto undo = optional_script(value, "undo_script");
+    auto undo = optional_text(value, "undo_script", bridge::read_string);
     if (!undo) return fail(std::move(undo).error());
     def.undo_script = std::move(undo).value();
     if (const Json* timeout = find_member(value, "script_timeout_secs"); timeout && !timeout->is_null()) {
@@ -85,7 +86,10 @@ ReadResult<BatchItem> read_batch_item(const Json& value) {
     if (!id) return fail(std::move(id).error());
     auto def = required<TweakDef>(value, "def", read_tweak_def);
     if (!def) return fail(std::move(def).error());
-    return BatchItem{std::move(id).value(), std::move(def).value()};
+    // The option is stored as REG_SZ text, which a NUL would cut short.
+    auto option = optional_text(value, "option", bridge::read_name);
+    if (!option) return fail(std::move(option).error());
+    return BatchItem{std::move(id).value(), std::move(def).value(), std::move(option).value()};
 }
 
 ReadResult<VersionItem> read_version_item(const Json& value) {

@@ -34,6 +34,9 @@ struct TweakDef {
 struct BatchItem {
     std::string id;
     TweakDef def;
+    // "option": the id of the entry's option the definition was resolved with; absent or null for
+    // entries without options. Recorded beside the applied marker so that the choice can be read back.
+    std::optional<std::string> option = std::nullopt;
 };
 
 struct VersionItem {

@@ -117,7 +117,8 @@ std::optional<std::string> per_user_refusal(const std::string& tweak_id, const T
            "it.";
 }
 
-Result<void, std::string> apply_tweak(const std::string& tweak_id, const TweakDef& def, bool defer_explorer_restart) {
+Result<void, std::string> apply_tweak(const std::string& tweak_id, const TweakDef& def, bool defer_explorer_restart,
+                                      const std::optional<std::string>& option) {
     const SessionHooks session = current_hooks();
     if (auto refused = per_user_refusal(tweak_id, def, session.session_users())) return fail(std::move(*refused));
     // Write-ahead: a value that cannot be recorded is not changed.
@@ -130,7 +131,7 @@ Result<void, std::string> apply_tweak(const std::string& tweak_id, const TweakDe
     }
     auto ran = run_tweak_script(tweak_id, def, def.apply_script, defer_explorer_restart);
     if (!ran) return fail(std::move(ran).error());
-    record_applied(tweak_id, def.definition_version);
+    record_applied(tweak_id, def.definition_version, option);
     if (*ran) (void)session.restart_explorer();
     return {};
 }

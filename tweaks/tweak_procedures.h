@@ -54,8 +54,9 @@ std::optional<std::string> per_user_refusal(const std::string& tweak_id, const T
 // then the registry values in list order, then the apply script, then the applied marker, then the
 // Explorer restart the script asked for. Nothing is rolled back: a failure keeps what was written
 // before it and records nothing. A restart that fails leaves the tweak applied (its settings are
-// written; they show at the next sign-in).
-Result<void, std::string> apply_tweak(const std::string& tweak_id, const TweakDef& def, bool defer_explorer_restart);
+// written; they show at the next sign-in). `option` is recorded with the applied marker.
+Result<void, std::string> apply_tweak(const std::string& tweak_id, const TweakDef& def, bool defer_explorer_restart,
+                                      const std::optional<std::string>& option = std::nullopt);
 
 // Each entry's OriginalValue written back (or the value deleted for "<RemoveEntry>") in list order,
 // then the undo script, then the marker and the tweak's journal records are removed, then the Explorer restart as for apply.

@@ -248,7 +248,7 @@ TEST_F(CliTweaksTest, NotElevatedMachineWideTweaksFailByName) {
 
 TEST_F(CliTweaksTest, UndoAllTakesBackWhatWasAppliedWithThePageLines) {
     ASSERT_EQ(run({"apply", "mouse_acceleration", "regional_language_preset=au", "--yes", "--no-restore-point"}).code, 0);
-    EXPECT_EQ(recorded_options(), (std::map<std::string, std::string>{{"regional_language_preset", "au"}}));
+    EXPECT_EQ(tweaks::applied_options(), (std::map<std::string, std::string>{{"regional_language_preset", "au"}}));
     const Outcome status = run({"status", "--json"});
     EXPECT_EQ(Json::parse(status.out)["applied"][1], Json::parse(R"({"id": "regional_language_preset",
         "name": "Keyboard & Date Format", "option": "au"})"));
@@ -258,7 +258,7 @@ TEST_F(CliTweaksTest, UndoAllTakesBackWhatWasAppliedWithThePageLines) {
     EXPECT_NE(undo.out.find("2 undone, 0 failed\n"), std::string::npos);
     expect_values_in_place("mouse_acceleration", std::nullopt, tweaks::PreviewMode::Undo);
     EXPECT_TRUE(tweaks::applied_tweak_ids().empty());
-    EXPECT_TRUE(recorded_options().empty());
+    EXPECT_TRUE(tweaks::applied_options().empty());
     EXPECT_EQ(log_messages(), (std::vector<std::string>{"Applying 2 tweaks…", "✓ Fix Mouse Acceleration",
                                                         "✓ Keyboard & Date Format", "Complete", "Undoing 2 tweaks...",
                                                         "Undone: Fix Mouse Acceleration",

@@ -4,7 +4,11 @@
 
 #include "platform/registry.h"
 #include "platform/utf16.h"
+#include "core/live_state/live_state.h"
+#include "core/bridge/command.h"
+#include "tests/support/recording_event_sink.h"
 #include "tests/support/tweak_engine_fixture.h"
+#include "tweaks/batch.h"
 #include "tweaks/tweak_procedures.h"
 
 namespace korvane::tweaks {
@@ -51,6 +55,44 @@ TEST_F(TweakEngineTest, AnyValueUnderAppliedCountsAndDeprecatedRestoreUndoesIt) 
     EXPECT_EQ(explorer_restarts_, 0) << "and no restart follows";
     const auto after = applied_tweak_ids();
     EXPECT_EQ(std::find(after.begin(), after.end(), by_hand), after.end());
+}
+
+// The option chosen for an entry with options is kept beside the applied marker until the undo,
+// whichever way the tweak went in: a batch item, the single apply command, or the procedure.
+TEST_F(TweakEngineTest, TheAppliedOptionIsRecordedUntilTheUndo) {
+    const std::string batch = id("batch"), single = id("single"), plain = id("plain");
+    const auto recorded = [](const std::string& tweak) -> std::optional<std::string> {
+        const auto options = applied_options();
+        const auto found = options.find(tweak);
+        return found == options.end() ? std::nullopt : std::optional(found->second);
+    };
+    testing::RecordingEventSink events;
+    const Json answer = run_batch({{batch, TweakDef{}, "au"}, {plain, TweakDef{}, std::nullopt}}, BatchMode::Apply, events);
+    EXPECT_EQ(answer, Json::parse(R"([[")" + batch + R"(", null], [")" + plain + R"(", null]])"));
+    EXPECT_EQ(recorded(batch), "au");
+    EXPECT_EQ(recorded(plain), std::nullopt);
+
+    app::LiveState state;
+    bridge::Context context{events, state};
+    const auto call = [&](std::string_view name, const Json& args) {
+        auto prepared = bridge::find_command(bridge::command_table(), name)->prepare(args, context);
+        return prepared ? prepared->run() : Reply(fail(prepared.error()));
+    };
+    const Json def = Json::object();
+    ASSERT_TRUE(call("apply_tweak", Json{{"tweakId", single}, {"tweakDef", def}, {"option", "us"}}));
+    EXPECT_EQ(recorded(single), "us");
+    ASSERT_TRUE(call("apply_tweak", Json{{"tweakId", single}, {"tweakDef", def}, {"option", "uk"}}));
+    EXPECT_EQ(recorded(single), "uk") << "a re-apply with another option replaces it";
+    ASSERT_TRUE(call("apply_tweak", Json{{"tweakId", single}, {"tweakDef", def}}));
+    EXPECT_EQ(recorded(single), "uk") << "an apply that names none leaves it";
+    const Reply refused = call("apply_tweak", Json{{"tweakId", single}, {"tweakDef", def}, {"option", true}});
+    ASSERT_FALSE(refused);
+    EXPECT_EQ(refused.error(), "invalid args `option` for command `apply_tweak`: invalid type: boolean `true`, expected a string");
+
+    ASSERT_TRUE(call("undo_tweaks_batch", Json{{"items", {{{"id", batch}, {"def", def}}}}}));
+    ASSERT_TRUE(call("undo_tweak", Json{{"tweakId", single}, {"tweakDef", def}}));
+    EXPECT_EQ(recorded(batch), std::nullopt);
+    EXPECT_EQ(recorded(single), std::nullopt);
 }
 
 TEST_F(TweakEngineTest, DeprecatedRestoreOfNothingAppliedTouchesNothing) {

@@ -107,6 +107,15 @@ TEST(BatchReaderTest, OneBadItemRefusesTheWholeList) {
     EXPECT_EQ(read_batch_items(Json::array({good, Json{{"id", "b"}}})).error(), "missing field `def`");
     EXPECT_EQ(read_batch_items(Json::array({good, Json{{"def", Json::object()}}})).error(), "missing field `id`");
     EXPECT_EQ(read_version_items(Json::array({Json{{"id", "a"}}})).error(), "missing field `definition_version`");
+
+    // The option: absent and null are none; only text without a NUL is read.
+    EXPECT_EQ(read_batch_item(good)->option, std::nullopt);
+    EXPECT_EQ(read_batch_item(Json{{"id", "a"}, {"def", Json::object()}, {"option", nullptr}})->option, std::nullopt);
+    EXPECT_EQ(read_batch_item(Json{{"id", "a"}, {"def", Json::object()}, {"option", "au"}})->option, "au");
+    EXPECT_EQ(read_batch_item(Json{{"id", "a"}, {"def", Json::object()}, {"option", 2}}).error(),
+              "invalid type: integer `2`, expected a string");
+    EXPECT_EQ(read_batch_item(Json{{"id", "a"}, {"def", Json::object()}, {"option", std::string("a\0b", 3)}}).error(),
+              "invalid value: a string holding a NUL character");
     EXPECT_EQ(read_version_items(Json::array({Json{{"id", "a"}, {"definition_version", nullptr}}})).error(),
               "invalid type: null, expected u32");
 }

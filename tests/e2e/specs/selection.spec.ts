@@ -41,12 +41,30 @@ async function importFile(page: Page, info: TestInfo, name: string, text: string
   await (await chooser).setFiles(file);
 }
 
-test('exports the applied tweaks as `korvane export` writes them', async ({ page, korvane }, info) => {
+// What the batch touched: the tweaks' keys and Korvane's own records of them.
+const COMPARED_KEYS = [
+  'HKLM\\SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\CapabilityAccessManager\\ConsentStore\\location',
+  'HKLM\\SYSTEM\\Maps',
+  'HKCU\\Control Panel\\Accessibility\\StickyKeys',
+  'HKCU\\Software\\Korvane\\Applied',
+  'HKCU\\Software\\Korvane\\AppliedOption',
+];
+const batchLines = (log: string[]) => log.slice(log.findIndex((line) => line.startsWith('Applying ')));
+
+test('exports the applied tweaks as `korvane export` writes them, and the file applies the same on another PC', async ({
+  page,
+  korvane,
+}, info) => {
   const machine = await korvane({ machine: MACHINE });
   await open(page, machine);
   await expect(page.getByRole('button', { name: 'Export selection' })).toBeDisabled();
   for (const id of ['location', 'sticky_keys']) await card(page, id).getByRole('button', { name: 'Add' }).click();
-  await page.getByRole('button', { name: 'Apply 2 Queued' }).click();
+  // An entry with options: the one chosen travels in the file.
+  await page.getByTestId('tab-preferences').click();
+  await card(page, 'regional_language_preset').locator('select').selectOption('au');
+  await card(page, 'regional_language_preset').getByRole('button', { name: 'Add' }).click();
+  await page.getByRole('button', { name: 'Enable Anyway' }).click();
+  await page.getByRole('button', { name: 'Apply 3 Queued' }).click();
   await page.getByRole('button', { name: 'Apply Now' }).click();
   await expect(page.getByText('All done!')).toBeVisible();
   await page.getByRole('button', { name: 'Done' }).click();
@@ -57,12 +75,25 @@ test('exports the applied tweaks as `korvane export` writes them', async ({ page
   expect(saved.suggestedFilename()).toBe('korvane-selection.json');
   const file = info.outputPath('exported.json');
   await saved.saveAs(file);
-  await expect(page.getByText('Exported 2 tweaks to korvane-selection.json')).toBeVisible();
+  await expect(page.getByText('Exported 3 tweaks to korvane-selection.json')).toBeVisible();
   await page.screenshot({ path: info.outputPath('exported.png') });
 
   const exported = readFileSync(file, 'utf8');
   expect(exported).toBe(korvaneCommand(machine, 'export', '-'));
-  expect(JSON.parse(exported).tweaks).toEqual([{ id: 'location' }, { id: 'sticky_keys' }]);
+  expect(JSON.parse(exported).tweaks).toEqual([
+    { id: 'location' },
+    { id: 'sticky_keys' },
+    { id: 'regional_language_preset', option: 'au' },
+  ]);
+
+  // The same file through the command line on a fresh PC: the same values, records and log lines,
+  // and the same selection back.
+  const other = await korvane({ machine: MACHINE });
+  korvaneCommand(other, 'apply', '--from', file, '--yes');
+  expect(korvaneCommand(other, 'export', '-')).toBe(exported);
+  for (const key of COMPARED_KEYS) expect(other.reg('query', key), key).toBe(machine.reg('query', key));
+  await expect.poll(() => batchLines(machine.savedLog())).toContain('Complete');
+  expect(batchLines(other.savedLog())).toEqual(batchLines(machine.savedLog()));
 });
 
 test('imports what this machine can take and lists what it skipped', async ({ page, korvane }, info) => {

@@ -21,8 +21,8 @@ export const getStaleTweaks = (items: VersionItem[]) => invoke<string[]>('get_st
 export const restoreDeprecatedTweaks = (items: BatchItem[]) =>
   invoke<DeprecatedRestoreResult[]>('restore_deprecated_tweaks', { items });
 
-export const applyTweak = (tweakId: string, tweakDef: TweakDef) =>
-  invoke<string>('apply_tweak', { tweakId, tweakDef });
+export const applyTweak = (tweakId: string, tweakDef: TweakDef, option?: string) =>
+  invoke<string>('apply_tweak', option === undefined ? { tweakId, tweakDef } : { tweakId, tweakDef, option });
 export const undoTweak = (tweakId: string, tweakDef: TweakDef) =>
   invoke<string>('undo_tweak', { tweakId, tweakDef });
 export const applyTweaksBatch = (items: BatchItem[]) => invoke<BatchPair[]>('apply_tweaks_batch', { items });

@@ -23,6 +23,8 @@ export interface TweakDef {
 export interface BatchItem {
   id: string;
   def: TweakDef;
+  /** The option the definition was resolved with, for an entry with options; the core records it. */
+  option?: string;
 }
 
 export interface VersionItem {

@@ -6,6 +6,7 @@ import {
   restorePreviousValues as restorePreviousValuesCommand,
   undoTweak as undoTweakCommand,
   undoTweaksBatch as undoTweaksBatchCommand,
+  type BatchItem,
   type BatchPair,
 } from '../bridge';
 import { tweakName } from '../catalogue/catalogue';
@@ -19,6 +20,8 @@ export interface ActionTarget {
   catalogue(): Catalogue;
   /** The definition sent to apply: the entry with its chosen option folded in. */
   resolved(id: string): CatalogueEntry | undefined;
+  /** What apply sends: the resolved definition and, for an entry with options, the option in force. */
+  applyItem(id: string): BatchItem | undefined;
   setStates(change: (states: TweakStates) => TweakStates): void;
   addLog(message: string): void;
   setApplying(applying: boolean): void;
@@ -45,12 +48,12 @@ function setOne(target: ActionTarget, id: string, change: (state: TweakState) =>
 /** "Retry" on a card: applies one tweak again; its queue flag stays as it was. */
 export async function applyTweak(target: ActionTarget, id: string): Promise<void> {
   const name = tweakName(target.catalogue(), id);
-  const definition = target.resolved(id);
+  const item = target.applyItem(id);
   setOne(target, id, withStatus('applying'));
   target.addLog(`→ ${name}`);
   try {
-    if (!definition) throw `Tweak ${id} is not in the catalogue`;
-    await applyTweakCommand(id, definition);
+    if (!item) throw `Tweak ${id} is not in the catalogue`;
+    await applyTweakCommand(id, item.def, item.option);
     setOne(target, id, (state) => ({ enabled: state.enabled, status: 'applied' }));
     target.clearDrift([id]);
     target.addLog(`✓ ${name}`);

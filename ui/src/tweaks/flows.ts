@@ -138,7 +138,7 @@ export async function applyBatch(context: FlowContext, ids: string[]): Promise<v
   try {
     let pairs: BatchPair[];
     try {
-      pairs = await applyTweaksBatch(compatible.map((id) => ({ id, def: store.resolved(id)! })));
+      pairs = await applyTweaksBatch(compatible.map((id) => store.applyItem(id)!));
     } catch (error) {
       const text = errorText(error);
       pairs = compatible.map((id): BatchPair => [id, text]);

@@ -2,12 +2,12 @@ import { useCallback, useEffect, useRef, useState } from 'preact/hooks';
 import { withoutHidden } from '../catalogue/catalogue';
 import { loadCachedCatalogue, refreshCatalogue } from '../catalogue/refresh';
 import type { Catalogue, CatalogueEntry } from '../catalogue/types';
-import type { BatchPair, DriftValue } from '../bridge';
+import type { BatchItem, BatchPair, DriftValue } from '../bridge';
 import type { ShowToast } from '../shell/toasts/use-toasts';
 import * as actions from './actions';
 import { useActivityLog, type ActivityLog } from './activity-log';
 import { runLaunchScan } from './launch-scan';
-import { OPTIONS_KEY, readChosenOptions, resolveDefinition } from './resolve';
+import { chosenOption, OPTIONS_KEY, readChosenOptions, resolveDefinition } from './resolve';
 import { idleState, initialStates, readSelections, SELECTIONS_KEY, selectionsOf, withStatesFor } from './states';
 import type { TweakStates } from './types';
 
@@ -28,6 +28,8 @@ export interface TweakStore extends ActivityLog {
   chooseOption(id: string, optionId: string): void;
   /** The definition sent to apply a tweak: its entry with the chosen option folded in. */
   resolved(id: string): CatalogueEntry | undefined;
+  /** A batch item to apply a tweak: the resolved definition and the option in force, if any. */
+  applyItem(id: string): BatchItem | undefined;
   /** Flips a tweak's queue flag; nothing else. */
   toggle(id: string): void;
   applyTweak(id: string): Promise<void>;
@@ -78,6 +80,13 @@ export function useTweakStore(
     resolved: (id) => {
       const entry = inUse.current[id];
       return entry && resolveDefinition(entry, chosen.current[id]);
+    },
+    applyItem: (id) => {
+      const entry = inUse.current[id];
+      if (!entry) return undefined;
+      const option = chosenOption(entry, chosen.current[id]);
+      const def = resolveDefinition(entry, chosen.current[id]);
+      return option ? { id, def, option: option.id } : { id, def };
     },
     setStates,
     addLog: (message) => addLog.current(message),
@@ -165,6 +174,7 @@ export function useTweakStore(
     chosenOptions,
     chooseOption,
     resolved: target.resolved,
+    applyItem: target.applyItem,
     toggle,
     ...operations,
     scan,

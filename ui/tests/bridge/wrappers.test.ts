@@ -11,6 +11,7 @@ describe('typed wrappers send the names and argument keys the core reads', () =>
     ['get_stale_tweaks', () => bridge.getStaleTweaks([{ id: 'a', definition_version: 2 }]), { items: [{ id: 'a', definition_version: 2 }] }],
     ['restore_deprecated_tweaks', () => bridge.restoreDeprecatedTweaks([{ id: 'a', def }]), { items: [{ id: 'a', def }] }],
     ['apply_tweak', () => bridge.applyTweak('a', def), { tweakId: 'a', tweakDef: def }],
+    ['apply_tweak', () => bridge.applyTweak('a', def, 'au'), { tweakId: 'a', tweakDef: def, option: 'au' }],
     ['undo_tweak', () => bridge.undoTweak('a', def), { tweakId: 'a', tweakDef: def }],
     ['apply_tweaks_batch', () => bridge.applyTweaksBatch([{ id: 'a', def }]), { items: [{ id: 'a', def }] }],
     ['undo_tweaks_batch', () => bridge.undoTweaksBatch([{ id: 'a', def }]), { items: [{ id: 'a', def }] }],

@@ -254,7 +254,7 @@ describe('review before applying', () => {
 });
 
 describe('options', () => {
-  it('sends the chosen option under its own name, in the batch and on Retry', async () => {
+  it('sends the chosen option under its own name and its id, in the batch and on Retry', async () => {
     localStorage.setItem(RESTORE_STATE_KEY, 'created');
     const id = 'regional_language_preset';
     const mock = batchCore({ [id]: 'script failed' });
@@ -274,6 +274,9 @@ describe('options', () => {
       expect(def.name).toBe('Keyboard & Date Format - AU');
       expect(def.apply_script).toBe(au.apply_script);
     }
+    // The core records the option beside the applied marker, where the command line reads it.
+    expect(mock.callsOf('apply_tweaks_batch')[0]!.items).toEqual([{ id, def: sent[0], option: 'au' }]);
+    expect(mock.callsOf('apply_tweak')[0]!.option).toBe('au');
     expect(store.states[id]).toEqual({ enabled: false, status: 'applied' });
     expect(messages().slice(-2)).toEqual(['→ Keyboard & Date Format', '✓ Keyboard & Date Format']);
   });
