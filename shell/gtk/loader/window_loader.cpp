@@ -11,12 +11,12 @@
 namespace korvane::shell::gtk {
 namespace {
 
-WindowRun unavailable(const std::string& reason) {
+WindowRun module_unavailable(const std::string& reason) {
     return {WindowRun::Outcome::Unavailable, 0, "the window's module could not be loaded: " + reason};
 }
 
 // The dynamic loader's text names the file and the reason.
-std::string loader_error() {
+std::string dl_error_text() {
     const char* text = ::dlerror();
     return text ? text : "the dynamic loader gave no reason";
 }
@@ -31,18 +31,18 @@ std::filesystem::path window_module_path() {
 }
 
 WindowRun run_window_module(const std::filesystem::path& module, bridge::Dispatcher& dispatcher, EventRelay& events) {
-    if (module.empty()) return unavailable("the program's own folder is unknown (/proc/self/exe cannot be read)");
+    if (module.empty()) return module_unavailable("the program's own folder is unknown (/proc/self/exe cannot be read)");
     // Only a full path: a bare name would have the loader search the library path for it.
-    if (!module.is_absolute()) return unavailable(module.string() + " is not a full path");
+    if (!module.is_absolute()) return module_unavailable(module.string() + " is not a full path");
     // RTLD_NOW: a symbol the module needs and the program lacks is an error here, not a crash
     // once the window is up.
     void* handle = ::dlopen(module.c_str(), RTLD_NOW | RTLD_LOCAL);
-    if (handle == nullptr) return unavailable(loader_error());
+    if (handle == nullptr) return module_unavailable(dl_error_text());
     void* entry = ::dlsym(handle, kWindowModuleEntry);
     if (entry == nullptr) {
-        const std::string reason = loader_error();
+        const std::string reason = dl_error_text();
         ::dlclose(handle);
-        return unavailable(reason);
+        return module_unavailable(reason);
     }
     WindowRun run;
     reinterpret_cast<decltype(&korvane_window_gtk_run)>(entry)(dispatcher, events, run);
