@@ -18,6 +18,7 @@
 #include "shell/event_relay.h"
 #include "shell/gtk/app_window.h"
 #include "shell/page_origin.h"
+#include "tests/programs/window_smoke/foreign_origin.h"
 #include "tests/programs/window_smoke/hostile_page.h"
 #include "tests/programs/window_smoke/page_probe.h"
 #include "tests/programs/window_smoke/selection_dialogs.h"
@@ -281,6 +282,7 @@ int main(int argc, char** argv) {
         }
         window_smoke::check_hostile_messages(window, check);
         window_smoke::check_script_policy(window, check);
+        window_smoke::check_foreign_origin(core.dispatcher(), check);
     }
     std::error_code ignored;
     fs::remove_all(root, ignored);
