@@ -35,6 +35,9 @@ struct Request {
 
 // The request, or the error text; `id` is filled as soon as it can be read.
 Result<Request, std::string> read_request(std::string_view text, Json& id) {
+    // The JSON reader ends its input at a NUL, so a whole message followed by a NUL and anything
+    // else would be read as that message. JSON text never holds a raw NUL.
+    if (text.find('\0') != std::string_view::npos) return fail(std::string("Malformed bridge message: not JSON."));
     Json message = Json::parse(text, nullptr, false);
     if (message.is_discarded()) return fail(std::string("Malformed bridge message: not JSON."));
     if (!message.is_object()) return fail(std::string("Malformed bridge message: not a JSON object."));

@@ -28,10 +28,17 @@ gboolean settle(gpointer data) {
     return G_SOURCE_REMOVE;
 }
 
+using BytesRef = GlibRef<GBytes, g_bytes_unref>;
+
 std::string message_text(JSCValue* value) {
     if (jsc_value_is_string(value)) {
-        GLibString text(jsc_value_to_string(value));
-        return text ? std::string(text.get()) : std::string();
+        // The whole string, raw NULs included: read as a C string, the text after a NUL would be
+        // dropped and a valid prefix taken for the whole message.
+        BytesRef bytes(jsc_value_to_string_as_bytes(value));
+        if (!bytes) return std::string();
+        gsize size = 0;
+        const auto* data = static_cast<const char*>(g_bytes_get_data(bytes.get(), &size));
+        return data != nullptr ? std::string(data, size) : std::string();
     }
     // The page's transport sends JSON text; an object is read the same way.
     GLibString json(jsc_value_to_json(value, 0));

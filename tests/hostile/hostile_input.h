@@ -101,6 +101,8 @@ inline std::vector<HostileMessage> hostile_messages() {
          not_json},
         {"a raw NUL byte", R"({"id": 14, "cmd": "save_log", "args": {"entries": ["a)" + std::string(1, '\0') + R"(b"]}})",
          nullptr, not_json},
+        {"a raw NUL after a whole message", R"({"id": 15, "cmd": "get_applied_tweaks"})" + std::string(1, '\0') + "junk",
+         nullptr, not_json},
         {"NUL in a tweak id",
          apply_tweak_message(16, Json{{"tweakId", std::string("hostile\0id", 10)}, {"tweakDef", tweak_def()}}), 16,
          "invalid args `tweakId` for command `apply_tweak`: invalid value: a string holding a NUL character"},

@@ -27,6 +27,7 @@ void check_hostile_messages(shell::gtk::AppWindow& window, const HostileCheck& c
         answers.push(await send('{"id": 6, "cmd": "save_log", "args": {"entries": ["\\ud800"]}}'));
         answers.push(await send(JSON.stringify({ id: 7, cmd: 'save_log', args: { entries: ['x'.repeat(50e6), 7] } })));
         answers.push(await send({ id: 8, cmd: 'save_log', args: 'entries' }));
+        answers.push(await send('{"id": 10, "cmd": "website_url", "args": {}}' + '\u0000' + 'junk'));
         const after = JSON.parse(await handler.postMessage(JSON.stringify({ id: 9, cmd: 'is_elevated', args: {} })));
         answers.push([after.id, after.ok, after.value]);
         return answers;)JS",
@@ -41,6 +42,7 @@ void check_hostile_messages(shell::gtk::AppWindow& window, const HostileCheck& c
         [null, false, "Malformed bridge message: not JSON."],
         [7, false, "invalid args `entries` for command `save_log`: i"],
         [8, false, "Malformed bridge message: \"args\" must be an obje"],
+        [null, false, "Malformed bridge message: not JSON."],
         [9, true, true]])");
     const auto got = answers.ok ? nlohmann::json::parse(answers.text, nullptr, false) : nlohmann::json();
     check("hostile messages through the message handler get one error each, and the core keeps answering",
