@@ -11,16 +11,6 @@ namespace {
 
 constexpr unsigned kWindows11FirstBuild = 22000;
 
-bool flag(const Json& entry, std::string_view key) {
-    const Json* member = bridge::find_member(entry, key);
-    return member != nullptr && member->is_boolean() && member->get<bool>();
-}
-
-std::string text_member(const Json& entry, std::string_view key) {
-    const Json* member = bridge::find_member(entry, key);
-    return member != nullptr && member->is_string() ? member->get<std::string>() : std::string();
-}
-
 const Json* options_of(const Json& entry) {
     const Json* options = bridge::find_member(entry, "options");
     return options != nullptr && options->is_array() && !options->empty() ? options : nullptr;
@@ -30,12 +20,22 @@ const Json* option_named(const Json& entry, const std::string& id) {
     const Json* options = options_of(entry);
     if (options == nullptr) return nullptr;
     for (const Json& option : *options) {
-        if (text_member(option, "id") == id) return &option;
+        if (entry_text(option, "id") == id) return &option;
     }
     return nullptr;
 }
 
 }  // namespace
+
+bool entry_flag(const Json& entry, std::string_view key) {
+    const Json* member = bridge::find_member(entry, key);
+    return member != nullptr && member->is_boolean() && member->get<bool>();
+}
+
+std::string entry_text(const Json& entry, std::string_view key) {
+    const Json* member = bridge::find_member(entry, key);
+    return member != nullptr && member->is_string() ? member->get<std::string>() : std::string();
+}
 
 const Json* Catalogue::find(const std::string& id) const {
     const auto found = entries_.find(id);
@@ -51,7 +51,7 @@ std::vector<std::string> Catalogue::ids() const {
 std::string Catalogue::name(const std::string& id) const {
     const Json* entry = find(id);
     if (entry == nullptr) return id;
-    const std::string name = text_member(*entry, "name");
+    const std::string name = entry_text(*entry, "name");
     return name.empty() ? id : name;
 }
 
@@ -62,7 +62,7 @@ Result<Catalogue, std::string> builtin_catalogue() {
     if (all.is_discarded() || !all.is_object()) return fail(std::string("the built-in catalogue does not parse"));
     Json in_use = Json::object();
     for (auto& [id, entry] : all.items()) {
-        if (entry.is_object() && !flag(entry, "hidden")) in_use[id] = std::move(entry);
+        if (entry.is_object() && !entry_flag(entry, "hidden")) in_use[id] = std::move(entry);
     }
     return Catalogue(std::move(in_use));
 }
@@ -75,7 +75,7 @@ std::optional<std::string> option_problem(const Json& entry, const std::optional
     std::string known;
     for (const Json& each : *options) {
         if (!known.empty()) known += ", ";
-        known += text_member(each, "id");
+        known += entry_text(each, "id");
     }
     return "it has no option \"" + *option + "\" (its options: " + known + ")";
 }
@@ -84,7 +84,7 @@ std::optional<std::string> option_in_force(const Json& entry, const std::optiona
     const Json* options = options_of(entry);
     if (options == nullptr) return std::nullopt;
     if (option && option_named(entry, *option) != nullptr) return option;
-    return text_member(options->front(), "id");
+    return entry_text(options->front(), "id");
 }
 
 Json resolve_definition(const Json& entry, const std::optional<std::string>& option) {
@@ -92,10 +92,10 @@ Json resolve_definition(const Json& entry, const std::optional<std::string>& opt
     if (!chosen_id) return entry;
     const Json& chosen = *option_named(entry, *chosen_id);
     Json resolved = entry;
-    resolved["name"] = text_member(entry, "name") + " - " + text_member(chosen, "label");
-    const std::string option_description = text_member(chosen, "description");
+    resolved["name"] = entry_text(entry, "name") + " - " + entry_text(chosen, "label");
+    const std::string option_description = entry_text(chosen, "description");
     if (!option_description.empty()) {
-        resolved["description"] = text_member(entry, "description") + " " + option_description;
+        resolved["description"] = entry_text(entry, "description") + " " + option_description;
     }
     for (const char* key : {"registry", "apply_script", "undo_script"}) {
         if (const Json* member = bridge::find_member(chosen, key)) resolved[key] = *member;
@@ -106,23 +106,23 @@ Json resolve_definition(const Json& entry, const std::optional<std::string>& opt
 MachineFacts machine_facts(const Json& system_info) {
     MachineFacts facts;
     if (!system_info.is_object()) return facts;
-    const std::string kernel = text_member(system_info, "kernel_version");
+    const std::string kernel = entry_text(system_info, "kernel_version");
     std::size_t digits = 0;
     while (digits < kernel.size() && digits < 9 && kernel[digits] >= '0' && kernel[digits] <= '9') ++digits;
     if (digits > 0) facts.windows11 = std::stoul(kernel.substr(0, digits)) >= kWindows11FirstBuild;
-    std::string gpu = text_member(system_info, "gpu_name");
+    std::string gpu = entry_text(system_info, "gpu_name");
     std::transform(gpu.begin(), gpu.end(), gpu.begin(), [](unsigned char c) { return std::toupper(c); });
     facts.nvidia = gpu.find("NVIDIA") != std::string::npos;
     return facts;
 }
 
 std::optional<std::string> incompatibility(const Json& entry, const MachineFacts& facts) {
-    if (flag(entry, "disabled")) {
-        const std::string reason = text_member(entry, "disabled_reason");
+    if (entry_flag(entry, "disabled")) {
+        const std::string reason = entry_text(entry, "disabled_reason");
         return reason.empty() ? "it is disabled" : "it is disabled: " + reason;
     }
-    if (flag(entry, "deprecated")) return "it is deprecated";
-    const std::string requirement = text_member(entry, "compatibility");
+    if (entry_flag(entry, "deprecated")) return "it is deprecated";
+    const std::string requirement = entry_text(entry, "compatibility");
     if (requirement == "windows_11" && !facts.windows11) return "it needs Windows 11";
     if (requirement == "nvidia" && !facts.nvidia) return "it needs an NVIDIA graphics card";
     return std::nullopt;

@@ -5,6 +5,7 @@
 
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "core/bridge/json.h"
@@ -26,6 +27,10 @@ public:
 private:
     Json entries_;
 };
+
+// A catalogue entry's member `key` when it is true / a string; false / "" otherwise.
+bool entry_flag(const Json& entry, std::string_view key);
+std::string entry_text(const Json& entry, std::string_view key);
 
 // The embedded catalogue without its hidden entries.
 Result<Catalogue, std::string> builtin_catalogue();

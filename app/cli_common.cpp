@@ -24,11 +24,6 @@ std::string lower(std::string text) {
     return text;
 }
 
-bool flag(const Json& entry, std::string_view key) {
-    const Json* member = bridge::find_member(entry, key);
-    return member != nullptr && member->is_boolean() && member->get<bool>();
-}
-
 }  // namespace
 
 int usage_error(Streams streams, std::string_view command, const std::string& text) {
@@ -81,7 +76,7 @@ Result<void, std::string> write_named_file(const std::string& name, const std::s
 }
 
 bool deprecated_for_restore(const Json& entry) {
-    return flag(entry, "deprecated") && flag(entry, "auto_restore_deprecated");
+    return entry_flag(entry, "deprecated") && entry_flag(entry, "auto_restore_deprecated");
 }
 
 bool AppliedState::is_recorded(const std::string& id) const {

@@ -5,24 +5,19 @@
 #include "app/cli_common.h"
 #include "app/cli_help.h"
 #include "app/cli_records.h"
-#include "tweaks/applied_state.h"
 #include "app/cli_selection.h"
 #include "app/cli_session.h"
 #include "app/cli_tweaks.h"
 #include "core/bridge/json_reader.h"
+#include "tweaks/applied_state.h"
 
 namespace korvane::app {
 namespace {
 
-std::string text_member(const Json& entry, std::string_view key) {
-    const Json* member = bridge::find_member(entry, key);
-    return member != nullptr && member->is_string() ? member->get<std::string>() : std::string();
-}
-
 Json option_ids(const Json& entry) {
     Json ids = Json::array();
     if (const Json* options = bridge::find_member(entry, "options"); options != nullptr && options->is_array()) {
-        for (const Json& option : *options) ids.push_back(text_member(option, "id"));
+        for (const Json& option : *options) ids.push_back(entry_text(option, "id"));
     }
     return ids;
 }
@@ -76,7 +71,7 @@ Result<std::map<std::string, Json>, std::string> read_drift(CoreSession& core, c
 
 // "HKLM:\...\Name: 0 (REG_DWORD) expected, now 1 (REG_DWORD)" or "..., now absent".
 std::string drift_line(const Json& value) {
-    const auto text = [&value](std::string_view key) { return text_member(value, key); };
+    const auto text = [&value](std::string_view key) { return entry_text(value, key); };
     std::string line = text("path") + " \\ " + (text("name").empty() ? "(Default)" : text("name")) + ": \"" +
                        text("expected") + "\" (" + text("expectedType") + ") expected, now ";
     const Json* current = bridge::find_member(value, "current");
@@ -133,8 +128,8 @@ int run_list(const std::vector<std::string>& args, Streams streams) {
         const Json& entry = *catalogue.find(id);
         rows.push_back(Json{{"id", id},
                             {"name", catalogue.name(id)},
-                            {"category", text_member(entry, "category")},
-                            {"risk", text_member(entry, "risk")},
+                            {"category", entry_text(entry, "category")},
+                            {"risk", entry_text(entry, "risk")},
                             {"applied", snapshot->state.shown_applied(catalogue, id)},
                             {"stale", snapshot->state.is_recorded(id) && snapshot->state.stale.contains(id)},
                             {"drifted", snapshot->is_drifted(id)},

@@ -11,7 +11,7 @@
 namespace korvane::powershell {
 namespace {
 
-constexpr auto kPollInterval = std::chrono::milliseconds(100);
+constexpr auto kExitPollInterval = std::chrono::milliseconds(100);
 
 std::string bracketed(std::string_view label) { return "[" + std::string(label) + "]"; }
 
@@ -45,7 +45,7 @@ Result<std::string, std::string> run_script(std::string_view script, std::string
             (void)child->wait();
             return fail(bracketed(label) + " timed out after " + std::to_string(timeout_secs) + " seconds");
         }
-        std::this_thread::sleep_for(kPollInterval);
+        std::this_thread::sleep_for(kExitPollInterval);
     }
 }
 

@@ -8,9 +8,12 @@
 #include <string_view>
 
 #include "platform/sim/sim_root.h"
+#include "platform/sim/sys_file.h"
 
 namespace korvane::platform {
 namespace {
+
+using sim::first_line;
 
 namespace fs = std::filesystem;
 
@@ -31,12 +34,6 @@ constexpr VendorName kVendorNames[] = {
     {"0x1b36", "Red Hat QXL controller"},
     {"0x1234", "Microsoft Basic Display Adapter"},
 };
-
-std::string first_line(const fs::path& file) {
-    std::string line;
-    std::getline(std::ifstream(file), line);
-    return line;
-}
 
 // Display controllers (PCI class 0x03xxxx) in bus order.
 std::vector<std::string> pci_adapter_names() {

@@ -6,15 +6,12 @@
 #include <string>
 
 #include "platform/sim/sim_root.h"
+#include "platform/sim/sys_file.h"
 
 namespace korvane::platform {
 namespace {
 
-std::string first_line(const std::filesystem::path& file) {
-    std::string line;
-    std::getline(std::ifstream(file), line);
-    return line;
-}
+using sim::first_line;
 
 // The flag Windows would report for this battery: a charge band, plus 8 while charging.
 std::uint8_t flag_of_battery(const std::filesystem::path& supply) {

@@ -9,7 +9,7 @@
 namespace korvane::inventory {
 namespace {
 
-constexpr const char* kUnknown = "Unknown";
+constexpr const char* kUnknownFact = "Unknown";
 
 Json disks_json(const std::vector<platform::Volume>& volumes) {
     Json disks = Json::array();
@@ -38,17 +38,17 @@ Json system_info() {
     std::string gpu_name = read_gpu_name();
     std::string motherboard = read_motherboard();
 
-    return Json{{"os_name", os.name.empty() ? kUnknown : os.name},
-                {"os_version", os.version.value_or(kUnknown)},
-                {"kernel_version", os.build.value_or(kUnknown)},
-                {"cpu_brand", processors.logical_count > 0 ? processors.brand.value_or(kUnknown) : kUnknown},
+    return Json{{"os_name", os.name.empty() ? kUnknownFact : os.name},
+                {"os_version", os.version.value_or(kUnknownFact)},
+                {"kernel_version", os.build.value_or(kUnknownFact)},
+                {"cpu_brand", processors.logical_count > 0 ? processors.brand.value_or(kUnknownFact) : kUnknownFact},
                 {"cpu_cores", static_cast<std::uint64_t>(processors.logical_count)},
                 {"cpu_frequency_mhz", processors.logical_count > 0 ? processors.current_mhz : 0},
                 {"total_memory_gb", gibibytes(memory.total_bytes)},
                 {"used_memory_gb", gibibytes(memory.used_bytes())},
                 {"gpu_name", std::move(gpu_name)},
                 {"motherboard", std::move(motherboard)},
-                {"host_name", host_name.value_or(kUnknown)},
+                {"host_name", host_name.value_or(kUnknownFact)},
                 {"uptime_secs", uptime_secs},
                 {"disks", disks_json(platform::read_volumes())},
                 {"battery_present", platform::has_system_battery(platform::read_battery_flag())},

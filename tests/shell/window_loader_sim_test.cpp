@@ -5,6 +5,7 @@
 #include "shell/gtk/loader/window_loader.h"
 
 #include <dlfcn.h>
+#include <gnu/libc-version.h>
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
@@ -34,7 +35,8 @@ namespace fs = std::filesystem;
 // The library that holds `printf`: a real shared object without the window's entry point.
 fs::path c_library() {
     Dl_info info{};
-    if (::dladdr(reinterpret_cast<void*>(&std::printf), &info) == 0 || info.dli_fname == nullptr) return {};
+    // A function no sanitizer runtime intercepts, so the address is in the C library itself.
+    if (::dladdr(reinterpret_cast<void*>(&::gnu_get_libc_version), &info) == 0 || info.dli_fname == nullptr) return {};
     return info.dli_fname;
 }
 
