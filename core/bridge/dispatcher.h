@@ -26,7 +26,9 @@ private:
     std::span<const CommandSpec> table_;
     // The executors come last so that they are destroyed first: queued work finishes while the
     // context is still alive.
-    WorkerPool workers_;
+    // Tasks (batches, undo, restore points, downloads, ...) run below normal priority, so that on
+    // busy processors they never delay the direct commands' lanes.
+    WorkerPool workers_{WorkerPoolOptions{.background = true}};
     SerialExecutor quick_lane_{"korvane-quick"};
     SerialExecutor slow_lane_{"korvane-slow"};
 };

@@ -2,6 +2,7 @@
 #include "core/bridge/worker_pool.h"
 
 #include "platform/thread_name.h"
+#include "platform/thread_priority.h"
 
 namespace korvane::bridge {
 
@@ -58,6 +59,7 @@ void WorkerPool::retire_current_worker() {
 
 void WorkerPool::loop() {
     platform::name_this_thread(options_.thread_name);
+    if (options_.background) platform::lower_this_thread_priority();
     for (;;) {
         std::function<void()> job;
         {

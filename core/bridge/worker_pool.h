@@ -20,6 +20,9 @@ struct WorkerPoolOptions {
     std::size_t max_workers = 64;
     std::string thread_name = "korvane-task";
     std::chrono::milliseconds idle_timeout{30000};
+    // Workers run one step below normal priority: background work that must never hold up the
+    // threads answering the page while the processors are busy.
+    bool background = false;
 };
 
 class WorkerPool {

@@ -10,7 +10,7 @@ namespace {
 
 WindowRun run_window(bridge::Dispatcher& dispatcher, EventRelay& events) {
     if (!gtk_init_check(nullptr, nullptr)) {
-        return {WindowRun::Outcome::Unavailable, 0, "no display is available for the window"};
+        return {WindowRun::Outcome::Unavailable, 0, std::string(kNoDisplay)};
     }
     const auto local = platform::local_app_data_from_environment();
     if (!local) return {WindowRun::Outcome::Failed, 0, "the local application data folder is unknown"};

@@ -4,6 +4,8 @@
 // the program's own core: its core symbols stay undefined and bind to the executable's on load.
 #pragma once
 
+#include <string_view>
+
 #include "core/bridge/dispatcher.h"
 #include "shell/event_relay.h"
 #include "shell/window_shell.h"
@@ -14,6 +16,8 @@ namespace korvane::shell::gtk {
 inline constexpr char kWindowModuleFile[] = "korvane-window-gtk.so";
 // The entry point's unmangled name, for dlsym.
 inline constexpr char kWindowModuleEntry[] = "korvane_window_gtk_run";
+// Why the window did not open when GTK finds no display.
+inline constexpr std::string_view kNoDisplay = "no display is available for the window";
 
 }  // namespace korvane::shell::gtk
 

@@ -7,6 +7,13 @@
 #include <thread>
 #include <vector>
 
+#ifdef _WIN32
+#include <windows.h>
+#else
+#include <sys/resource.h>
+#include <unistd.h>
+#endif
+
 #include "core/bridge/dispatcher.h"
 #include "core/bridge/worker_pool.h"
 #include "core/live_state/live_state.h"
@@ -104,6 +111,38 @@ TEST_F(LaneTest, EachLaneKeepsArrivalOrderAndRunsOneAtATime) {
         for (auto& answer : answers) answer.wait();
     }
     EXPECT_EQ(log_.snapshot(), (std::vector<std::string>{"q1", "q2", "q3", "s1", "s2", "s3"}));
+}
+
+// How far below normal the calling thread is scheduled (0 at normal priority; larger is lower).
+int priority_below_normal() {
+#ifdef _WIN32
+    return THREAD_PRIORITY_NORMAL - GetThreadPriority(GetCurrentThread());
+#else
+    return getpriority(PRIO_PROCESS, static_cast<id_t>(gettid()));
+#endif
+}
+
+Result<PreparedCommand, std::string> report_priority(const Json&, Context&) {
+    return PreparedCommand{[] { return Reply(Json(priority_below_normal())); }, nullptr};
+}
+
+constexpr CommandSpec kPriorityTable[] = {
+    {"task", CommandKind::Task, report_priority},
+    {"quick", CommandKind::Direct, report_priority},
+    {"slow", CommandKind::Direct, report_priority, Lane::Slow},
+};
+
+TEST_F(LaneTest, TasksRunBelowNormalPriorityAndTheLanesDoNot) {
+    // Threads start at their creator's priority: the lanes keep the test's own.
+    const int own = priority_below_normal();
+    ASSERT_EQ(own, 0) << "run the suite at normal priority";
+    Dispatcher dispatcher(context_, kPriorityTable);
+    EXPECT_GT(send(dispatcher, "task", "").get().value().get<int>(), own);
+    EXPECT_EQ(send(dispatcher, "quick", "").get().value().get<int>(), own);
+    EXPECT_EQ(send(dispatcher, "slow", "").get().value().get<int>(), own);
+    // A worker kept for the next task stays where it was put, and no lane takes it on.
+    EXPECT_GT(send(dispatcher, "task", "").get().value().get<int>(), own);
+    EXPECT_EQ(send(dispatcher, "quick", "").get().value().get<int>(), own);
 }
 
 TEST(CommandTableLanes, ScriptCommandsShareTheSlowLaneAndReadsStayQuick) {

@@ -1,7 +1,7 @@
 // The GTK window's module as the program loads it: the loader's answer for a module that is
-// missing, is no library or has no entry point, and the real program without a display, once with
-// the built module beside it (the module loads, binds to the program's core and answers itself)
-// and once from a folder without it.
+// missing, is no library or has no entry point, and the real program without a display: with the
+// built module beside it (loaded only when a display is named; it binds to the program's core and
+// answers itself) and from a folder without it.
 #include "shell/gtk/loader/window_loader.h"
 
 #include <dlfcn.h>
@@ -51,17 +51,30 @@ protected:
         return std::string(std::istreambuf_iterator<char>(in), {});
     }
 
-    // `program` with no arguments and no display, until it says why it has no window (or 60 s
-    // pass); then it is ended. Its standard error so far.
-    std::string no_window_line(const fs::path& program) {
+    struct NoWindow {
+        std::string said;     // standard error until it said why it has no window
+        bool module_mapped;   // whether the window's module was in its memory then
+    };
+
+    // `program` with no arguments and no reachable display, until it says why it has no window (or
+    // 60 s pass); then it is ended. `display` is its DISPLAY (none when empty); no Wayland
+    // compositor can answer it either.
+    NoWindow no_window(const fs::path& program, const std::string& display) {
         const fs::path err_file = sim_root() / "stderr.txt";
         std::vector<std::string> argv_text{program.string()};
         std::vector<char*> argv{argv_text[0].data(), nullptr};
+        std::vector<std::string> own{"XDG_RUNTIME_DIR=" + sim_root().string()};
+        if (!display.empty()) own.push_back("DISPLAY=" + display);
         std::vector<char*> env;
         for (char** entry = environ; *entry != nullptr; ++entry) {
             const std::string_view text(*entry);
-            if (!text.starts_with("DISPLAY=") && !text.starts_with("WAYLAND_DISPLAY=")) env.push_back(*entry);
+            bool display_variable = false;
+            for (const char* name : {"DISPLAY=", "WAYLAND_DISPLAY=", "GDK_BACKEND=", "BROADWAY_DISPLAY=", "XDG_RUNTIME_DIR="}) {
+                display_variable = display_variable || text.starts_with(name);
+            }
+            if (!display_variable) env.push_back(*entry);
         }
+        for (std::string& entry : own) env.push_back(entry.data());
         env.push_back(nullptr);
         posix_spawn_file_actions_t actions;
         posix_spawn_file_actions_init(&actions);
@@ -70,17 +83,18 @@ protected:
         pid_t pid = -1;
         const int spawned = ::posix_spawn(&pid, program.c_str(), &actions, nullptr, argv.data(), env.data());
         posix_spawn_file_actions_destroy(&actions);
-        if (spawned != 0) return "spawn failed";
+        if (spawned != 0) return {"spawn failed", false};
         std::string text;
         for (auto start = std::chrono::steady_clock::now(); std::chrono::steady_clock::now() - start < std::chrono::seconds(60);
              std::this_thread::sleep_for(std::chrono::milliseconds(20))) {
             text = read_text(err_file);
             if (text.find("browser instead\n") != std::string::npos) break;
-            if (::waitpid(pid, nullptr, WNOHANG) == pid) return text;  // ended early: what it said
+            if (::waitpid(pid, nullptr, WNOHANG) == pid) return {text, false};  // ended early: what it said
         }
+        const bool mapped = read_text("/proc/" + std::to_string(pid) + "/maps").find(kWindowModuleFile) != std::string::npos;
         ::kill(pid, SIGKILL);
         ::waitpid(pid, nullptr, 0);
-        return text;
+        return {text, mapped};
     }
 };
 
@@ -110,12 +124,20 @@ TEST_F(WindowLoaderTest, AModuleThatCannotRunAnswersUnavailableWithTheReason) {
     }
 }
 
-TEST_F(WindowLoaderTest, TheProgramLoadsTheBuiltModuleAndFallsBackWithoutIt) {
-    // Beside the program: the module binds to the program's core and answers that there is no display.
-    EXPECT_NE(no_window_line(KORVANE_EXE).find("korvane: no window (no display is available for the window); "
-                                               "serving the page to a browser instead\n"),
-              std::string::npos)
-        << read_text(sim_root() / "stderr.txt");
+TEST_F(WindowLoaderTest, TheProgramLoadsTheBuiltModuleOnlyWithADisplayAndFallsBackWithoutIt) {
+    const std::string no_display =
+        "korvane: no window (no display is available for the window); serving the page to a browser instead\n";
+    // An X display that does not answer: the module beside the program loads, binds to the
+    // program's core and answers itself that there is no display.
+    const std::string unanswered = ":64999";
+    NoWindow beside = no_window(KORVANE_EXE, unanswered);
+    EXPECT_NE(beside.said.find(no_display), std::string::npos) << beside.said;
+    EXPECT_TRUE(beside.module_mapped);
+
+    // No display named at all: the same answer without loading the module.
+    beside = no_window(KORVANE_EXE, "");
+    EXPECT_NE(beside.said.find(no_display), std::string::npos) << beside.said;
+    EXPECT_FALSE(beside.module_mapped);
 
     // A copy of the program alone in a folder: serve mode, and the message says which file is missing.
     const fs::path alone = sim_root() / "alone";
@@ -125,8 +147,8 @@ TEST_F(WindowLoaderTest, TheProgramLoadsTheBuiltModuleAndFallsBackWithoutIt) {
                                  (alone / kWindowModuleFile).string() +
                                  ": cannot open shared object file: No such file or directory); serving the page to a "
                                  "browser instead\n";
-    EXPECT_NE(no_window_line(alone / "korvane").find(expected), std::string::npos)
-        << read_text(sim_root() / "stderr.txt");
+    const NoWindow lone = no_window(alone / "korvane", unanswered);
+    EXPECT_NE(lone.said.find(expected), std::string::npos) << lone.said;
 }
 
 }  // namespace

@@ -3,6 +3,8 @@
 
 #include <dlfcn.h>
 
+#include <cstdlib>
+
 #include <string>
 #include <system_error>
 
@@ -22,6 +24,18 @@ std::string dl_error_text() {
 }
 
 }  // namespace
+
+bool display_may_exist() {
+    // GTK opens the display these name (or the backend GDK_BACKEND names); without any of them
+    // only a Wayland compositor on its default socket could still answer.
+    for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "GDK_BACKEND", "BROADWAY_DISPLAY"}) {
+        const char* value = std::getenv(name);
+        if (value != nullptr && *value != '\0') return true;
+    }
+    const char* runtime = std::getenv("XDG_RUNTIME_DIR");
+    std::error_code error;
+    return runtime != nullptr && *runtime != '\0' && std::filesystem::exists(std::filesystem::path(runtime) / "wayland-0", error);
+}
 
 std::filesystem::path window_module_path() {
     std::error_code error;
@@ -54,6 +68,9 @@ WindowRun run_window_module(const std::filesystem::path& module, bridge::Dispatc
 namespace korvane::shell {
 
 WindowRun run_native_window(bridge::Dispatcher& dispatcher, EventRelay& events) {
+    // Without a display the window cannot open: the module (and the WebKitGTK libraries it binds)
+    // is not worth loading.
+    if (!gtk::display_may_exist()) return {WindowRun::Outcome::Unavailable, 0, std::string(gtk::kNoDisplay)};
     return gtk::run_window_module(gtk::window_module_path(), dispatcher, events);
 }
 

@@ -10,6 +10,11 @@
 
 namespace korvane::shell::gtk {
 
+// Whether GTK could find a display: DISPLAY, WAYLAND_DISPLAY, GDK_BACKEND or BROADWAY_DISPLAY is
+// set, or a Wayland compositor listens on its default socket. run_native_window loads the module
+// only then; otherwise it answers Unavailable with kNoDisplay, as the module would.
+bool display_may_exist();
+
 // korvane-window-gtk.so in the running program's folder (/proc/self/exe's); empty when that
 // folder cannot be read.
 std::filesystem::path window_module_path();
