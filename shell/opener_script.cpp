@@ -26,11 +26,11 @@ const std::string_view kOpenerScript = R"JS((function () {
     if (event.defaultPrevented || event.button !== 0 || event.metaKey || event.altKey) return;
     var anchor = anchorOf(event);
     if (!anchor || !anchor.getAttribute('href')) return;
-    var newContext = anchor.target === '_blank' || event.ctrlKey || event.shiftKey;
-    if (!newContext) return;
     var url;
     try { url = new URL(anchor.href, document.baseURI); } catch (e) { return; }
     if (!SCHEMES[url.protocol]) return;
+    var newContext = anchor.target === '_blank' || event.ctrlKey || event.shiftKey;
+    if (!newContext && url.origin === location.origin) return;
     event.preventDefault();
     var sent = post(JSON.stringify({ id: -1, cmd: 'open_url', args: { url: url.href } }));
     if (sent && typeof sent.catch === 'function') sent.catch(function () {});

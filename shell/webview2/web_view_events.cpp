@@ -1,6 +1,7 @@
 // Windows only (WebView2): the web view's messages, navigations and new-window requests.
 #include "shell/webview2/web_view_events.h"
 
+#include <string_view>
 #include <utility>
 
 #include "platform/win32/wide.h"
@@ -19,6 +20,20 @@ std::string take_co_string(LPWSTR text) {
     return result;
 }
 
+namespace {
+
+// Whether the JSON form of a string message holds an escaped NUL.
+bool json_string_holds_nul(std::string_view json) {
+    for (std::size_t i = 0; i < json.size(); ++i) {
+        if (json[i] != '\\') continue;
+        if (i + 1 < json.size() && json[i + 1] == 'u' && json.substr(i + 2, 4) == "0000") return true;
+        ++i;  // the escaped character, so that "\\u0000" (a backslash, then text) is not taken for one
+    }
+    return false;
+}
+
+}  // namespace
+
 bool receive_web_message(ICoreWebView2WebMessageReceivedEventArgs* args, BridgeHost& host, BridgeHost::ReplyFn reply) {
     // Only the page served from our own origin speaks to the core: the source's origin must be
     // exactly ours, not merely start with it.
@@ -30,7 +45,12 @@ bool receive_web_message(ICoreWebView2WebMessageReceivedEventArgs* args, BridgeH
         CoTaskMemFree(text);
         return false;
     }
-    host.handle_message(take_co_string(text), std::move(reply));
+    std::string message = take_co_string(text);
+    LPWSTR json = nullptr;
+    const bool has_json = SUCCEEDED(args->get_WebMessageAsJson(&json));
+    const std::string json_text = take_co_string(json);  // frees it, whatever the answer
+    if (has_json && json_string_holds_nul(json_text)) message.push_back('\0');
+    host.handle_message(std::move(message), std::move(reply));
     return true;
 }
 

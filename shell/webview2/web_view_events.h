@@ -19,11 +19,13 @@ std::string take_co_string(LPWSTR text);
 
 // Hands the message to `host` when its source is exactly the page's origin and it is text (the
 // bridge sends nothing else); any other message is dropped unanswered. Answers whether it was
-// handed on.
+// handed on. The runtime gives the text as a C string, cut at a NUL; a message that holds a raw
+// NUL (seen in its JSON form) is handed on with one, so that the host refuses it whole rather
+// than reading what came before the NUL as the message.
 bool receive_web_message(ICoreWebView2WebMessageReceivedEventArgs* args, BridgeHost& host, BridgeHost::ReplyFn reply);
 
-// Cancels a navigation to anywhere but the page's origin. Links that open a new context reach
-// the desktop's handler through the opener script, never this web view.
+// Cancels a navigation to anywhere but the page's origin. Links away from it reach the desktop's
+// handler through the opener script, never this web view.
 void decide_navigation(ICoreWebView2NavigationStartingEventArgs* args);
 
 // No page opens a second window: the request is marked handled without one.

@@ -49,11 +49,30 @@ public:
         *value = co_string(source_);
         return S_OK;
     }
+    // As the runtime does: a string message as a JSON string, control characters escaped.
     HRESULT STDMETHODCALLTYPE get_WebMessageAsJson(LPWSTR* value) override {
-        *value = co_string(L"{}");
+        if (!text_) {
+            *value = co_string(L"{}");
+            return S_OK;
+        }
+        std::wstring json = L"\"";
+        for (const wchar_t c : *text_) {
+            if (c == L'"' || c == L'\\') {
+                json += L'\\';
+                json += c;
+            } else if (c < 0x20) {
+                wchar_t escape[7];
+                swprintf(escape, 7, L"\\u%04x", static_cast<unsigned>(c));
+                json += escape;
+            } else {
+                json += c;
+            }
+        }
+        *value = co_string(json + L"\"");
         return S_OK;
     }
-    // As the runtime does for a message posted as an object rather than a string.
+    // As the runtime does for a message posted as an object rather than a string; the text is a
+    // C string, so it ends at a NUL.
     HRESULT STDMETHODCALLTYPE TryGetWebMessageAsString(LPWSTR* value) override {
         *value = nullptr;
         if (!text_) return E_INVALIDARG;
@@ -232,10 +251,9 @@ TEST_F(WebView2EventsTest, HostileMessagesGetOneErrorEachAndTheCoreKeepsAnswerin
 
     for (const testing::hostile::HostileMessage& message : testing::hostile::hostile_messages()) {
         SCOPED_TRACE(message.name);
-        // Web messages are UTF-16 text: bytes that are not UTF-8 cannot be sent as one, and the
-        // window reads a string up to its first NUL (the page's JSON never holds a raw one).
+        // Web messages are UTF-16 text: bytes that are not UTF-8 cannot be sent as one.
         const bool utf8 = platform::utf16_to_utf8(platform::utf8_to_utf16(message.text)) == message.text;
-        if (!utf8 || message.text.find('\0') != std::string::npos) continue;
+        if (!utf8) continue;
         expect_error(deliver(host, page, widen(message.text)), message.id, message.error_start);
         still_answers();
     }

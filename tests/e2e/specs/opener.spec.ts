@@ -11,6 +11,8 @@ const OPENER = /R"JS\(([\s\S]*?)\)JS"/.exec(source)![1];
 const PAGE = `<!doctype html><body>
   <a id="blank" href="http://opener.test/help" target="_blank">blank</a>
   <a id="plain" href="http://opener.test/plain">plain</a>
+  <a id="away" href="http://elsewhere.test/page">away</a>
+  <a id="plainmail" href="mailto:help@korvane.example">plain mail</a>
   <a id="mail" href="mailto:support@korvane.example" target="_blank">mail</a>
   <a id="tel" href="tel:+441234567890" target="_blank">tel</a>
   <a id="script" href="javascript:void(0)" target="_blank">script</a>
@@ -30,9 +32,10 @@ const PAGE = `<!doctype html><body>
 async function openPage(page: Page, kind: 'webkit' | 'webview2') {
   // Every address is this stand-in origin: nothing leaves the machine, even a click the script
   // rightly leaves to the browser.
-  await page.context().route('http://opener.test/**', (route) =>
-    route.fulfill({ contentType: 'text/html', body: new URL(route.request().url()).pathname === '/' ? PAGE : 'elsewhere' }),
-  );
+  await page.context().route(/^http:\/\/(opener|elsewhere)\.test\//, (route) => {
+    const url = new URL(route.request().url());
+    return route.fulfill({ contentType: 'text/html', body: url.host === 'opener.test' && url.pathname === '/' ? PAGE : 'elsewhere' });
+  });
   await page.addInitScript((channel) => {
     const posted: unknown[] = ((window as any).__posted = []);
     const record = (text: string) => {
@@ -48,6 +51,14 @@ async function openPage(page: Page, kind: 'webkit' | 'webview2') {
 
 const posted = (page: Page) => page.evaluate(() => (window as any).__posted as unknown[]);
 const openUrl = (url: string) => ({ id: -1, cmd: 'open_url', args: { url } });
+
+test("plain links away from the page's origin go to the shell; the page stays", async ({ page }) => {
+  await openPage(page, 'webkit');
+  await page.click('#away');
+  await page.click('#plainmail');
+  expect(await posted(page)).toEqual([openUrl('http://elsewhere.test/page'), openUrl('mailto:help@korvane.example')]);
+  expect(page.url()).toBe('http://opener.test/');
+});
 
 test('new-context links with web, mail and phone addresses go to the shell', async ({ page }) => {
   await openPage(page, 'webkit');

@@ -150,6 +150,24 @@ void check_opener(shell::gtk::AppWindow& window, const fs::path& root) {
     check("a new-context link is handed to the desktop's default handler",
           clicked.ok && clicked.text == "true" && opened.str() == "https://example.invalid/news?a=1",
           clicked.text + " / opened: " + opened.str());
+
+    // So does a plain link away from the page's origin; the window stays on the page.
+    fs::remove(note);
+    const auto plain = run_in_page(window.web_view(), R"JS(
+        const anchor = document.createElement('a');
+        anchor.href = 'https://example.invalid/plain';
+        anchor.textContent = 'plain';
+        document.body.append(anchor);
+        anchor.click();
+        anchor.remove();
+        return location.href;)JS");
+    spin_until([&] { return fs::exists(note) && fs::file_size(note) > 0; }, 10s);
+    std::stringstream opened_plain;
+    opened_plain << std::ifstream(note).rdbuf();
+    check("a plain link off the page's origin is handed to the desktop's default handler",
+          plain.ok && plain.text == "\"korvane://app/\"" && opened_plain.str() == "https://example.invalid/plain" &&
+              current_uri(window.web_view()) == shell::kWebKitStartPage,
+          plain.text + " / opened: " + opened_plain.str());
 }
 
 void check_window(shell::gtk::AppWindow& window) {
