@@ -61,6 +61,7 @@ int start_application(Streams streams, Shell shell, int serve_port) {
         platform::show_error_box(kRefusalCaption, kRefusalText);
         return 1;
     }
+    if (shell == Shell::Window) shell::prepare_native_window();
     shell::EventRelay events;
     CoreServices core(events);
     if (shell == Shell::Window) {

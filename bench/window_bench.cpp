@@ -18,6 +18,7 @@
 #include "platform/local_app_data.h"
 #include "shell/event_relay.h"
 #include "shell/gtk/app_window.h"
+#include "shell/window_shell.h"
 #include "tests/programs/window_smoke/page_probe.h"
 
 using namespace korvane;
@@ -101,6 +102,7 @@ int window_program(double started_ms) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    shell::prepare_native_window();  // as the program does before its core starts
     if (argc != 3 || std::string(argv[1]) != "window" || !gtk_init_check(&argc, &argv)) {
         std::fprintf(stderr, "usage (under a display): korvane_window_bench window <started-ns>\n");
         return 2;

@@ -20,6 +20,11 @@ struct WindowRun {
     std::string error;  // why, for Unavailable and Failed
 };
 
+// Called once on the main thread before any core thread starts, when the window is to open: what
+// the window's toolkit reads from the process environment is set here, while nothing else can be
+// reading the environment at the same time.
+void prepare_native_window();
+
 // Creates the window "main" on the embedded page and runs its event loop on the calling (main)
 // thread until the application exits. The window routes page messages through a BridgeHost
 // over `dispatcher` and attaches itself to `events` for the loop's lifetime.

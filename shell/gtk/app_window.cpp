@@ -70,6 +70,11 @@ GObjectRef<WebKitSettings> make_settings() {
 #endif
     webkit_settings_set_javascript_can_open_windows_automatically(settings.get(), FALSE);
     webkit_settings_set_enable_back_forward_navigation_gestures(settings.get(), FALSE);
+    // The page is a few panels and lists: painted by the processor it looks the same, and the web
+    // process needs no GL context (without a GPU, Mesa's software GL and its threads in both
+    // processes cost about 100 MB).
+    webkit_settings_set_hardware_acceleration_policy(settings.get(), WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER);
+    webkit_settings_set_enable_webgl(settings.get(), FALSE);
     return settings;
 }
 

@@ -33,6 +33,8 @@ private:
 
 }  // namespace
 
+void prepare_native_window() {}
+
 WindowRun run_native_window(bridge::Dispatcher& dispatcher, EventRelay& events) {
     ComApartment apartment;
     if (!apartment.ok()) return failed("Korvane cannot open its window: COM could not be initialised.");

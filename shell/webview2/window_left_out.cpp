@@ -4,6 +4,8 @@
 
 namespace korvane::shell {
 
+void prepare_native_window() {}
+
 WindowRun run_native_window(bridge::Dispatcher&, EventRelay&) {
     constexpr const char* kLeftOut = "the window is not part of this build";
     platform::show_error_box("Korvane", kLeftOut);

@@ -67,6 +67,13 @@ WindowRun run_window_module(const std::filesystem::path& module, bridge::Dispatc
 
 namespace korvane::shell {
 
+void prepare_native_window() {
+    // The web view paints without the GPU (app_window.cpp), so WebKit's renderer for GPU buffers
+    // is never used; left on, it still sets up GL in this process at start (without a GPU, Mesa's
+    // software GL and its threads). A value the user set is kept.
+    (void)::setenv("WEBKIT_DISABLE_DMABUF_RENDERER", "1", 0);
+}
+
 WindowRun run_native_window(bridge::Dispatcher& dispatcher, EventRelay& events) {
     // Without a display the window cannot open: the module (and the WebKitGTK libraries it binds)
     // is not worth loading.

@@ -18,6 +18,7 @@
 #include "shell/event_relay.h"
 #include "shell/gtk/app_window.h"
 #include "shell/page_origin.h"
+#include "shell/window_shell.h"
 #include "tests/programs/window_smoke/foreign_origin.h"
 #include "tests/programs/window_smoke/hostile_page.h"
 #include "tests/programs/window_smoke/page_probe.h"
@@ -261,6 +262,7 @@ void check_screen(shell::gtk::AppWindow& window, const std::string& label, const
 }  // namespace
 
 int main(int argc, char** argv) {
+    shell::prepare_native_window();  // as the program does before its core starts
     const fs::path root = fresh_sim_root();
     if (root.empty() || !gtk_init_check(&argc, &argv)) {
         check("a display is available for the window", false, "run under xvfb-run");
