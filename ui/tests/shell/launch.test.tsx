@@ -82,6 +82,9 @@ describe('launch sequence', () => {
     await waitFor(() => expect(overlay().dataset.state).toBe('lifted'));
     expect(overlayTitle()).toBe('Opening Korvane');
     expect(overlay().querySelector('p')!.textContent).toBe('Ready.');
+    // It fades out first, then leaves the layout so that its animations end.
+    expect(overlay().classList.contains('launch-overlay-gone')).toBe(false);
+    await waitFor(() => expect(overlay().classList.contains('launch-overlay-gone')).toBe(true));
   });
 
   it('stays up with the update texts while an update installs, then relaunches', async () => {

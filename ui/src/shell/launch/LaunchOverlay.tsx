@@ -1,13 +1,28 @@
+import { useEffect, useState } from 'preact/hooks';
 import { Logo } from '../frame/Logo';
 import { overlayLifted, overlayText, type LaunchFlags } from './overlay-text';
 import './launch.css';
 
+/** The fade of `.launch-overlay-lifted` (launch.css), and a little over. */
+const FADE_MS = 450;
+
 export function LaunchOverlay({ flags }: { flags: LaunchFlags }) {
   const lifted = overlayLifted(flags);
   const { title, detail } = overlayText(flags);
+  // Once faded out the overlay leaves the layout, so that its endless animations stop: a page
+  // painted without the GPU would otherwise repaint them every frame behind the screens.
+  const [gone, setGone] = useState(false);
+  useEffect(() => {
+    if (!lifted) {
+      setGone(false);
+      return undefined;
+    }
+    const timer = setTimeout(() => setGone(true), FADE_MS);
+    return () => clearTimeout(timer);
+  }, [lifted]);
   return (
     <div
-      class={`launch-overlay${lifted ? ' launch-overlay-lifted' : ''}`}
+      class={`launch-overlay${lifted ? ' launch-overlay-lifted' : ''}${gone ? ' launch-overlay-gone' : ''}`}
       data-testid="launch-overlay"
       data-state={lifted ? 'lifted' : 'shown'}
       aria-hidden={lifted}
