@@ -84,9 +84,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     } else {
         FUZZ_CHECK(reply.contains("error") && reply["error"].is_string());
     }
-    // The id travels back unchanged whenever the message could be read at all.
+    // The id travels back unchanged whenever the message could be read at all. Text holding a raw
+    // NUL cannot: JSON never holds one, and the parser here would stop at it and read only the part
+    // before it, which the host rightly refuses to take for the message.
     const Json message = Json::parse(text, nullptr, /*allow_exceptions=*/false);
-    if (message.is_object() && message.contains("id") && message["id"].is_number_integer()) {
+    const bool readable = text.find('\0') == std::string_view::npos;
+    if (!readable) {
+        FUZZ_CHECK(reply["id"].is_null() && reply["ok"] == false && reply["error"] == "Malformed bridge message: not JSON.");
+    } else if (message.is_object() && message.contains("id") && message["id"].is_number_integer()) {
         FUZZ_CHECK(reply["id"] == message["id"]);
     }
     return 0;
