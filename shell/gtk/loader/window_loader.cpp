@@ -4,7 +4,6 @@
 #include <dlfcn.h>
 
 #include <cstdlib>
-
 #include <string>
 #include <system_error>
 
