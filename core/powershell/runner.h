@@ -20,8 +20,9 @@ struct RawOutcome {
 };
 
 // Main form: waits up to `timeout_secs` whole seconds, then kills PowerShell and every process
-// the script started (its process group on the simulated host, its job object on Windows). Answers the script's standard output (UTF-8,
-// invalid sequences replaced by U+FFFD, untrimmed), or one of these errors:
+// the script started (its process group on the simulated host, its job object on Windows).
+// Answers the script's standard output (UTF-8, invalid sequences replaced by U+FFFD, untrimmed),
+// or one of these errors:
 //   "Failed to launch PowerShell: <system text>"
 //   "[<label>] failed while waiting for PowerShell: <system text>"
 //   "Failed to collect PowerShell output: <system text>"

@@ -14,9 +14,9 @@ constexpr int kBackgroundNice = 10;
 }  // namespace
 
 void lower_this_thread_priority() {
-    const int current = getpriority(PRIO_PROCESS, static_cast<id_t>(gettid()));
-    if (current >= kBackgroundNice) return;
-    (void)setpriority(PRIO_PROCESS, static_cast<id_t>(gettid()), kBackgroundNice);
+    const auto self = static_cast<id_t>(gettid());
+    if (getpriority(PRIO_PROCESS, self) >= kBackgroundNice) return;
+    (void)setpriority(PRIO_PROCESS, self, kBackgroundNice);
 }
 
 }  // namespace korvane::platform
