@@ -110,6 +110,6 @@ export function card(id: string): HTMLElement {
 }
 
 export const shownIds = () =>
-  [...document.querySelectorAll<HTMLElement>('[data-testid="tweak-card"]')].map((element) => element.dataset.id);
+  [...document.querySelectorAll<HTMLElement>('[data-testid="tweak-card"]:not([hidden])')].map((element) => element.dataset.id);
 
 export const isQueuedIn = (rendered: Rendered, id: string) => rendered.store().states[id]?.enabled === true;

@@ -47,6 +47,31 @@ describe('tabs, search and groups', () => {
     expect(shownIds()).toEqual(['telemetry']);
   });
 
+  it('hides what a search leaves out, group by group, and shows the same cards again when it widens', () => {
+    renderOptimizer({ catalogue });
+    const search = screen.getByPlaceholderText('Search optimisations...');
+    const cardsBefore = [...document.querySelectorAll('[data-testid="tweak-card"]')];
+    const visibleHeadings = () =>
+      [...document.querySelectorAll('.tweak-group:not([hidden]) .tweak-group-heading')].map((heading) => heading.textContent);
+
+    fireEvent.input(search, { target: { value: 'cpu' } });
+    expect(shownIds()).toEqual(['timer_resolution']);
+    expect(visibleHeadings()).toEqual(['Low Impact1']);
+    expect(screen.queryByText('No results found.')).toBeNull();
+
+    fireEvent.input(search, { target: { value: 'cpu and nothing else' } });
+    expect(shownIds()).toEqual([]);
+    expect(visibleHeadings()).toEqual([]);
+    expect(screen.getByText('No results found.')).toBeTruthy();
+
+    fireEvent.input(search, { target: { value: '' } });
+    expect(visibleHeadings()).toEqual(['High Impact2', 'Medium Impact1', 'Low Impact3']);
+    expect(screen.queryByText('No results found.')).toBeNull();
+    const cardsAfter = [...document.querySelectorAll('[data-testid="tweak-card"]')];
+    expect(cardsAfter).toHaveLength(cardsBefore.length);
+    cardsAfter.forEach((card, index) => expect(card).toBe(cardsBefore[index]));
+  });
+
   it('says "No results found." for an empty list, where "Queue All" has nothing to do', () => {
     renderOptimizer({ catalogue, search: 'nothing like this' });
     expect(screen.getByText('No results found.')).toBeTruthy();

@@ -20,10 +20,11 @@ export function OptimizerScreen() {
   const { store, rules, optimizerTab, optimizerSearch } = useApp();
   const queue = useQueueActions();
   const tab = asTab(optimizerTab);
-  const shown = useMemo(
-    () => searchIds(tabEntries(tab, store.tweaks, store.states, rules.facts, rules.profiles), store.tweaks, optimizerSearch),
-    [tab, store.tweaks, store.states, rules.facts, rules.profiles, optimizerSearch],
+  const entries = useMemo(
+    () => tabEntries(tab, store.tweaks, store.states, rules.facts, rules.profiles),
+    [tab, store.tweaks, store.states, rules.facts, rules.profiles],
   );
+  const shown = useMemo(() => searchIds(entries, store.tweaks, optimizerSearch), [entries, store.tweaks, optimizerSearch]);
   const bulk = queue.bulkAction(queueAllTargets(shown, store.tweaks, rules.facts.laptop));
 
   return (
@@ -38,7 +39,7 @@ export function OptimizerScreen() {
         data-testid="tweak-list"
       >
         <UpdateBanner />
-        <TweakList ids={shown} onToggle={queue.toggle} />
+        <TweakList ids={entries} shown={shown} onToggle={queue.toggle} />
       </div>
       <QueueBar />
     </div>

@@ -10,12 +10,14 @@ import { WarningBox } from './WarningBox';
 
 interface TweakCardProps {
   id: string;
+  /** Left out of the list by the search. */
+  hidden?: boolean;
   /** Adds or removes the tweak; adding may ask first. */
   onToggle(id: string): void;
 }
 
 /** One tweak that is not applied yet; a press anywhere on it but its own controls toggles the queue. */
-export function TweakCard({ id, onToggle }: TweakCardProps) {
+export function TweakCard({ id, hidden = false, onToggle }: TweakCardProps) {
   const { store, rules, service, openDialog } = useApp();
   const entry = store.tweaks[id];
   if (!entry) return null;
@@ -34,6 +36,7 @@ export function TweakCard({ id, onToggle }: TweakCardProps) {
       data-testid="tweak-card"
       data-id={id}
       data-queued={queued ? 'true' : 'false'}
+      hidden={hidden}
       onClick={press}
     >
       <div class="tweak-card-main">
