@@ -92,6 +92,21 @@ describe('serve mode', () => {
     expect(JSON.parse(String(init.body))).toMatchObject({ cmd: 'clear_temp_files', args: {} });
   });
 
+  it('sends the downloads nothing on screen waits for at low priority, everything else at the default', async () => {
+    const fetch = serveWindow((body) => new Response(JSON.stringify({ id: JSON.parse(body).id, ok: true, value: null })));
+    const commands = ['fetch_catalogue', 'fetch_games', 'fetch_tweak_stats', 'get_applied_tweaks', 'update_check', 'send_telemetry_ping'];
+    for (const cmd of commands) await invoke(cmd);
+    const priorities = fetch.mock.calls.map(([, init]) => [JSON.parse(String(init.body)).cmd, init.priority]);
+    expect(priorities).toEqual([
+      ['fetch_catalogue', 'low'],
+      ['fetch_games', 'low'],
+      ['fetch_tweak_stats', 'low'],
+      ['get_applied_tweaks', 'auto'],
+      ['update_check', 'auto'],
+      ['send_telemetry_ping', 'auto'],
+    ]);
+  });
+
   it('rejects with a text when the core refuses the request or cannot be reached', async () => {
     serveWindow(() => new Response('', { status: 401 }));
     await expect(invoke('is_laptop')).rejects.toBe('The Korvane core refused the request (HTTP 401).');

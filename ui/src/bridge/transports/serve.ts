@@ -7,6 +7,19 @@ import { parseEventMessage, parseReply } from '../wire';
 
 export const TOKEN_HEADER = 'X-Korvane-Token';
 
+/**
+ * Downloads from the web service that neither the launch nor a button waits for (the update's
+ * install shows its own progress). The browser opens only a few connections to the core and the
+ * event stream holds one, so these go at low priority: a quick command waiting for a connection
+ * is given the next free one before them.
+ */
+const BACKGROUND_COMMANDS: ReadonlySet<string> = new Set([
+  'update_install',
+  'fetch_catalogue',
+  'fetch_games',
+  'fetch_tweak_stats',
+]);
+
 /** The token from a fragment such as "#token=abc". */
 export function tokenFromFragment(hash: string): string | null {
   const token = new URLSearchParams(hash.replace(/^#/, '')).get('token');
@@ -28,6 +41,7 @@ export function serveTransport(token: string, deps: ServeDeps): Transport {
           method: 'POST',
           headers: { 'Content-Type': 'application/json', [TOKEN_HEADER]: token },
           body: JSON.stringify(request),
+          priority: BACKGROUND_COMMANDS.has(request.cmd) ? 'low' : 'auto',
         });
       } catch (error) {
         throw `Cannot reach the Korvane core: ${error instanceof Error ? error.message : String(error)}`;

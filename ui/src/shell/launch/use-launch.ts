@@ -1,4 +1,4 @@
-import { useEffect, useRef, useState } from 'preact/hooks';
+import { useLayoutEffect, useRef, useState } from 'preact/hooks';
 import { sendTelemetryPing } from '../../bridge';
 import { appliedIds } from '../../tweaks/states';
 import type { TweakStore } from '../../tweaks/store';
@@ -27,7 +27,9 @@ export function useLaunch(parts: LaunchParts, win: Window = window): LaunchFlags
   latest.current = parts;
   const [pingDone, setPingDone] = useState(false);
 
-  useEffect(() => {
+  // A layout effect, so that the requests leave as soon as the first render is committed instead
+  // of after the browser has laid out and painted it: the core answers while the page paints.
+  useLayoutEffect(() => {
     const { store, updater, machine, service, boost } = latest.current;
     // The scan and the refresh wait for the cached catalogue's check, so that the scan reads the
     // catalogue in use and a slow check cannot replace a newer refresh.
@@ -47,10 +49,11 @@ export function useLaunch(parts: LaunchParts, win: Window = window): LaunchFlags
     };
   }, [win]);
 
-  // The launch usage ping waits for the scan, so that it reports what is applied.
+  // The launch usage ping waits for the scan, so that it reports what is applied. A layout effect
+  // too: the overlay waits for it, so it leaves before the frame is painted.
   const pinged = useRef(false);
   const { ready, states } = parts.store;
-  useEffect(() => {
+  useLayoutEffect(() => {
     if (!ready || pinged.current) return;
     pinged.current = true;
     sendTelemetryPing(appliedIds(states))
