@@ -1,18 +1,17 @@
-// No OS code: `korvane apply`, the Optimiser's batch apply from the command line: the same
-// compatibility test, restore-point rule, batch command and activity-log lines as the page.
-#include <algorithm>
+// No OS code: `korvane apply`, the Optimiser's batch apply from the command line: a client of the
+// core's batch command, which orders the tweaks, leaves out what this PC cannot take, makes the
+// restore point and writes the activity log exactly as it does for the page.
 #include <iostream>
 
-#include "app/cli_activity_log.h"
 #include "app/cli_common.h"
 #include "app/cli_help.h"
-#include "app/cli_records.h"
-#include "app/cli_selection.h"
 #include "app/cli_session.h"
 #include "app/cli_tweaks.h"
 #include "core/bridge/json_reader.h"
+#include "services/tweak_workflow/restore_point_step.h"
 #include "tweaks/batch.h"
 #include "tweaks/preview.h"
+#include "tweaks/selection_file.h"
 
 namespace korvane::app {
 namespace {
@@ -20,23 +19,12 @@ namespace {
 constexpr std::string_view kCommand = "apply";
 
 struct ApplyArguments {
-    std::vector<SelectionItem> named;  // ids given on the command line
+    std::vector<tweaks::TweakChoice> named;  // ids given on the command line
     std::optional<std::string> from;
     bool dry_run = false;
     bool yes = false;
     bool no_restore_point = false;
     bool json = false;
-};
-
-struct Skip {
-    std::string id;
-    std::string reason;
-};
-
-struct Planned {
-    std::string id;
-    std::optional<std::string> option;  // the option in force
-    Json def;                           // the resolved definition
 };
 
 Result<ApplyArguments, std::string> parse_arguments(const std::vector<std::string>& args) {
@@ -59,7 +47,7 @@ Result<ApplyArguments, std::string> parse_arguments(const std::vector<std::strin
             return fail("unknown option \"" + arg + "\"");
         } else {
             const auto equals = arg.find('=');
-            SelectionItem item{arg.substr(0, equals), std::nullopt};
+            tweaks::TweakChoice item{arg.substr(0, equals), std::nullopt};
             if (equals != std::string::npos) item.option = arg.substr(equals + 1);
             if (item.id.empty() || (item.option && item.option->empty())) return fail("\"" + arg + "\" is not <id>[=<option>]");
             parsed.named.push_back(std::move(item));
@@ -70,113 +58,133 @@ Result<ApplyArguments, std::string> parse_arguments(const std::vector<std::strin
     return parsed;
 }
 
-// Tweaks that must go first (the restore point) lead; the rest keep their order.
-void put_first_ones_first(std::vector<Planned>& plan, const Catalogue& catalogue) {
-    std::stable_partition(plan.begin(), plan.end(), [&catalogue](const Planned& item) {
-        const Json* first = bridge::find_member(*catalogue.find(item.id), "always_first");
-        return first != nullptr && first->is_boolean() && first->get<bool>();
-    });
+// The selection file named by --from ("-" is standard input, read up to the same cap).
+Result<tweaks::Selection, std::string> read_from(const std::string& name, std::istream& in) {
+    if (name != "-") return tweaks::read_selection_file(command_line_path(name), name);
+    std::string text;
+    char chunk[4096];
+    while (in.read(chunk, sizeof chunk) || in.gcount() > 0) {
+        text.append(chunk, static_cast<std::size_t>(in.gcount()));
+        if (text.size() > tweaks::kSelectionFileCap) {
+            return fail(name + ": larger than " + std::to_string(tweaks::kSelectionFileCap) + " bytes");
+        }
+    }
+    auto selection = tweaks::read_selection(text);
+    if (!selection) return fail(tweaks::describe_selection_error(name, selection.error()));
+    return std::move(selection).value();
 }
 
-void print_skips(Streams streams, const std::vector<Skip>& skipped) {
-    for (const Skip& skip : skipped) streams.out << "skipped  " << skip.id << ": " << skip.reason << "\n";
+Json choices_json(const std::vector<tweaks::TweakChoice>& choices) {
+    Json items = Json::array();
+    for (const auto& choice : choices) {
+        Json item{{"id", choice.id}};
+        if (choice.option) item["option"] = *choice.option;
+        items.push_back(std::move(item));
+    }
+    return items;
 }
 
-Json skips_json(const std::vector<Skip>& skipped) {
-    Json list = Json::array();
-    for (const Skip& skip : skipped) list.push_back(Json{{"id", skip.id}, {"reason", skip.reason}});
-    return list;
-}
-
-std::string value_line(const tweaks::ValuePreview& value) {
-    std::string line = "  " + value.path + " \\ " + (value.name.empty() ? "(Default)" : value.name) + " [" +
-                       value.type + "]: ";
-    line += value.current ? "\"" + *value.current + "\"" : std::string("absent");
-    if (value.current && !value.current_type.empty()) line += " (" + value.current_type + ")";
+std::string value_line(const Json& value) {
+    const auto text = [&value](std::string_view key) { return tweaks::entry_text(value, key); };
+    const Json* current = bridge::find_member(value, "current");
+    const Json* next = bridge::find_member(value, "new");
+    const Json* problem = bridge::find_member(value, "problem");
+    std::string line = "  " + text("path") + " \\ " + (text("name").empty() ? "(Default)" : text("name")) + " [" +
+                       text("type") + "]: ";
+    line += current != nullptr && current->is_string() ? "\"" + current->get<std::string>() + "\"" : std::string("absent");
+    if (current != nullptr && current->is_string() && !text("current_type").empty()) line += " (" + text("current_type") + ")";
     line += " -> ";
-    line += value.next ? "\"" + *value.next + "\"" : std::string("delete");
-    if (value.unchanged) line += "  unchanged";
-    if (value.problem) line += "  will fail: " + *value.problem;
+    line += next != nullptr && next->is_string() ? "\"" + next->get<std::string>() + "\"" : std::string("delete");
+    if (tweaks::entry_flag(value, "unchanged")) line += "  unchanged";
+    if (problem != nullptr && problem->is_string()) line += "  will fail: " + problem->get<std::string>();
     return line;
 }
 
-std::string yes_no(bool value) { return value ? "yes" : "no"; }
+std::string yes_no(const Json& preview, std::string_view key) { return tweaks::entry_flag(preview, key) ? "yes" : "no"; }
 
-int print_dry_run(Streams streams, const std::vector<Planned>& plan, const std::vector<Skip>& skipped, bool json) {
-    Json previews = Json::array();
-    for (const Planned& item : plan) {
-        const auto def = tweaks::read_tweak_def(item.def);
-        if (!def) {
-            // The built-in catalogue's definitions are checked by its tests; a bad one is named.
-            previews.push_back(Json{{"id", item.id}, {"problem", def.error()}});
-            if (!json) streams.out << item.id << ": cannot be read: " << def.error() << "\n";
-            continue;
-        }
-        const auto preview = tweaks::preview_tweak(item.id, *def, tweaks::read_preview_flags(item.def),
-                                                   tweaks::PreviewMode::Apply);
-        if (json) {
-            Json shown = tweaks::preview_json(preview);
-            shown["name"] = item.def.value("name", item.id);
-            previews.push_back(std::move(shown));
-            continue;
-        }
-        streams.out << item.id << "  " << item.def.value("name", item.id) << "\n"
-                    << "  runs a script: " << yes_no(preview.runs_script)
-                    << ", needs admin: " << yes_no(preview.needs_admin)
-                    << ", restarts Explorer: " << yes_no(preview.restarts_explorer)
-                    << ", needs a reboot: " << yes_no(preview.needs_reboot) << "\n";
-        for (const auto& value : preview.values) streams.out << value_line(value) << "\n";
+int print_dry_run(Streams streams, CoreSession& core, const Catalogue& catalogue, const Json& plan, bool json) {
+    const Reply previews = core.call("preview_tweaks", Json{{"items", plan["planned"]}});
+    if (!previews) {
+        streams.err << "korvane apply: the preview failed: " << previews.error() << "\n";
+        return kExitFailed;
     }
     if (json) {
-        streams.out << json_line(Json{{"dry_run", true}, {"preview", std::move(previews)}, {"skipped", skips_json(skipped)}})
-                    << "\n";
-    } else {
-        print_skips(streams, skipped);
-        streams.out << "Dry run: nothing was changed.\n";
+        Json shown = Json::array();
+        for (Json preview : *previews) {
+            preview.erase("script");
+            preview["name"] = catalogue.name(tweaks::entry_text(preview, "id"));
+            shown.push_back(std::move(preview));
+        }
+        streams.out << json_line(Json{{"dry_run", true}, {"preview", std::move(shown)}, {"skipped", plan["skipped"]}}) << "\n";
+        return kExitDone;
     }
+    for (const Json& preview : *previews) {
+        const std::string id = tweaks::entry_text(preview, "id");
+        streams.out << id << "  " << catalogue.name(id) << "\n"
+                    << "  runs a script: " << yes_no(preview, "runs_script")
+                    << ", needs admin: " << yes_no(preview, "needs_admin")
+                    << ", restarts Explorer: " << yes_no(preview, "restarts_explorer")
+                    << ", needs a reboot: " << yes_no(preview, "needs_reboot") << "\n";
+        for (const Json& value : preview["values"]) streams.out << value_line(value) << "\n";
+    }
+    print_skips(streams, plan);
+    streams.out << "Dry run: nothing was changed.\n";
     return kExitDone;
 }
 
-std::string restore_status(bool no_restore_point, bool recorded, bool elevated) {
-    if (no_restore_point) return "No restore point will be made (--no-restore-point).";
-    if (recorded) return "A Korvane restore point has already been created.";
-    if (elevated) return "A Windows restore point will be created before tweaks apply.";
-    return "Run as Administrator to create restore protection before applying.";
-}
-
-bool elevated(CoreSession& core) {
-    const Reply answer = core.call("is_elevated");
+bool answered_true(CoreSession& core, const std::string& command) {
+    const Reply answer = core.call(command);
     return answer && answer->is_boolean() && answer->get<bool>();
 }
 
-bool ask(Streams streams, const std::vector<Planned>& plan, const std::string& restore_line) {
-    std::size_t admin = 0;
-    std::size_t reboot = 0;
-    streams.err << "Korvane will apply " << plan.size() << (plan.size() == 1 ? " tweak:\n" : " tweaks:\n");
-    for (const Planned& item : plan) {
-        streams.err << "  " << item.id << "  " << item.def.value("name", item.id) << "\n";
-        if (tweaks::read_preview_flags(item.def).requires_admin) ++admin;
-        if (tweaks::read_preview_flags(item.def).requires_reboot) ++reboot;
-    }
-    streams.err << "Admin: " << admin << ", reboot: " << reboot << "\nRestore point: " << restore_line << "\n";
-    return confirmed(streams, plan.size() == 1 ? "Apply this tweak?" : "Apply these " + std::to_string(plan.size()) + " tweaks?");
+std::string restore_status(CoreSession& core, bool no_restore_point) {
+    if (answered_true(core, "is_restore_point_recorded")) return "A Korvane restore point has already been created.";
+    if (no_restore_point) return "No restore point will be made (--no-restore-point).";
+    if (answered_true(core, "is_elevated")) return "A Windows restore point will be created before tweaks apply.";
+    return "Run as Administrator to create restore protection before applying.";
 }
 
-// The restore point before the batch, only when none is recorded; the batch goes on whatever
-// happens. Answers the log message of the outcome.
-std::string make_restore_point(CoreSession& core, ActivityLines& log, bool is_elevated) {
-    log.add("Creating restore point…");
-    std::string outcome;
-    if (!is_elevated) {
-        outcome = "⚠ Restore point skipped — run Korvane as Administrator to enable this";
-    } else if (core.call("create_restore_point")) {
-        record_restore_point();
-        outcome = "✓ Restore point created";
-    } else {
-        outcome = "⚠ Restore point failed — run as Administrator and try again";
+bool ask(Streams streams, const Catalogue& catalogue, const Json& planned, const std::string& restore_line) {
+    std::size_t admin = 0;
+    std::size_t reboot = 0;
+    streams.err << "Korvane will apply " << planned.size() << (planned.size() == 1 ? " tweak:\n" : " tweaks:\n");
+    for (const Json& item : planned) {
+        const std::string id = tweaks::entry_text(item, "id");
+        streams.err << "  " << id << "  " << catalogue.name(id) << "\n";
+        const Json& entry = *catalogue.find(id);
+        if (tweaks::entry_flag(entry, "requires_admin")) ++admin;
+        if (tweaks::entry_flag(entry, "requires_reboot")) ++reboot;
     }
-    log.add(outcome);
-    return outcome;
+    streams.err << "Admin: " << admin << ", reboot: " << reboot << "\nRestore point: " << restore_line << "\n";
+    return confirmed(streams, planned.size() == 1 ? "Apply this tweak?" : "Apply these " + std::to_string(planned.size()) + " tweaks?");
+}
+
+void print_outcome(Streams streams, const Catalogue& catalogue, const Json& answer, bool json) {
+    const BatchOutcomes pairs = batch_outcomes(answer);
+    Json applied = Json::array();
+    Json failed = Json::array();
+    for (const auto& [id, error] : pairs) {
+        if (!error) applied.push_back(id);
+        else failed.push_back(Json{{"id", id}, {"error", *error}});
+    }
+    if (json) {
+        streams.out << json_line(Json{{"applied", applied}, {"failed", failed}, {"skipped", answer["skipped"]},
+                                      {"restore_point", answer["restore_point"]}})
+                    << "\n";
+        return;
+    }
+    if (const std::string line = tweak_workflow::outcome_line(answer["restore_point"]); !line.empty()) {
+        streams.out << line << "\n";
+    }
+    for (const auto& [id, error] : pairs) {
+        const std::string name = id == tweaks::kExplorerRestartId ? "Restart Explorer" : catalogue.name(id);
+        if (!error) streams.out << "applied  " << id << "  " << name << "\n";
+        else streams.out << "failed   " << id << "  " << name << ": " << *error << "\n";
+    }
+    print_skips(streams, answer);
+    streams.out << applied.size() << " applied, " << failed.size() << " failed";
+    if (!answer["skipped"].empty()) streams.out << ", " << answer["skipped"].size() << " skipped";
+    streams.out << "\n";
 }
 
 }  // namespace
@@ -190,143 +198,87 @@ int run_apply(const std::vector<std::string>& args, Streams streams) {
     if (!parsed) return usage_error(streams, kCommand, parsed.error());
     const ApplyArguments& options = *parsed;
 
-    auto catalogue_read = builtin_catalogue();
+    std::vector<tweaks::TweakChoice> asked = options.named;
+    if (options.from) {
+        auto selection = read_from(*options.from, streams.in);
+        if (!selection) {
+            streams.err << "korvane apply: " << selection.error() << "\nNothing was applied.\n";
+            return kExitUsage;
+        }
+        asked.clear();
+        for (auto& item : selection->tweaks) asked.push_back({std::move(item.id), std::move(item.option)});
+    }
+
+    CoreSession core;
+    auto catalogue_read = catalogue_from_core(core);
     if (!catalogue_read) {
         streams.err << "korvane apply: " << catalogue_read.error() << "\n";
         return kExitFailed;
     }
     const Catalogue& catalogue = *catalogue_read;
-
-    // What was asked for, and what a file names that this catalogue cannot apply.
-    std::vector<SelectionItem> asked = options.named;
-    std::vector<Skip> skipped;
-    if (options.from) {
-        auto text = read_named_file(*options.from, streams.in);
-        if (!text) {
-            streams.err << "korvane apply: " << text.error() << "\n";
-            return kExitUsage;
-        }
-        auto selection = read_selection(*text);
-        if (!selection) {
-            streams.err << "korvane apply: " << describe_selection_error(*options.from, selection.error())
-                        << "\nNothing was applied.\n";
-            return kExitUsage;
-        }
-        asked.clear();
-        for (SelectionItem& item : selection->tweaks) {
+    // Ids typed on the command line are checked up front; a file's unknown ids are skipped by the core.
+    if (!options.from) {
+        for (const auto& item : asked) {
             const Json* entry = catalogue.find(item.id);
-            if (entry == nullptr) {
-                skipped.push_back({item.id, "this Korvane's catalogue has no such tweak"});
-            } else if (auto problem = option_problem(*entry, item.option)) {
-                skipped.push_back({item.id, *problem});
-            } else {
-                asked.push_back(std::move(item));
-            }
-        }
-    } else {
-        for (const SelectionItem& item : asked) {
-            const Json* entry = catalogue.find(item.id);
-            if (entry == nullptr) {
-                return usage_error(streams, kCommand, "no tweak \"" + item.id + "\" (see korvane list)");
-            }
-            if (auto problem = option_problem(*entry, item.option)) {
+            if (entry == nullptr) return usage_error(streams, kCommand, "no tweak \"" + item.id + "\" (see korvane list)");
+            if (auto problem = tweaks::option_problem(*entry, item.option)) {
                 return usage_error(streams, kCommand, item.id + ": " + *problem);
             }
         }
     }
 
-    CoreSession core;
-    const Reply system_info = core.call("get_system_info");
-    const MachineFacts facts = system_info ? machine_facts(*system_info) : MachineFacts{};
-    std::vector<Planned> plan;
-    for (const SelectionItem& item : asked) {
-        const Json& entry = *catalogue.find(item.id);
-        if (auto reason = incompatibility(entry, facts)) {
-            skipped.push_back({item.id, "not compatible with this PC: " + *reason});
-            continue;
-        }
-        if (std::any_of(plan.begin(), plan.end(), [&item](const Planned& p) { return p.id == item.id; })) continue;
-        plan.push_back({item.id, option_in_force(entry, item.option), resolve_definition(entry, item.option)});
+    const Json items = choices_json(asked);
+    const Reply plan = core.call("apply_tweaks_batch", Json{{"items", items}, {"dryRun", true}});
+    if (!plan) {
+        streams.err << "korvane apply: " << plan.error() << "\n";
+        return kExitFailed;
     }
-    put_first_ones_first(plan, catalogue);
-
-    if (options.dry_run) return print_dry_run(streams, plan, skipped, options.json);
-    if (plan.empty()) {
+    if (options.dry_run) return print_dry_run(streams, core, catalogue, *plan, options.json);
+    if ((*plan)["planned"].empty()) {
         if (options.json) {
             streams.out << json_line(Json{{"applied", Json::array()}, {"failed", Json::array()},
-                                          {"skipped", skips_json(skipped)}, {"restore_point", nullptr}})
+                                          {"skipped", (*plan)["skipped"]}, {"restore_point", nullptr}})
                         << "\n";
         } else {
-            print_skips(streams, skipped);
+            print_skips(streams, *plan);
             streams.out << "No compatible optimisations are selected for this PC.\n";
         }
         return kExitDone;
     }
-
-    const bool make_restore = !options.no_restore_point && !restore_point_recorded();
-    const bool is_elevated = elevated(core);
-    if (!options.yes && !ask(streams, plan, restore_status(options.no_restore_point, restore_point_recorded(), is_elevated))) {
+    if (!options.yes && !ask(streams, catalogue, (*plan)["planned"], restore_status(core, options.no_restore_point))) {
         streams.err << "Nothing was changed.\n";
         return kExitFailed;
     }
 
-    ActivityLines log;
-    Json restore_outcome = nullptr;
-    if (make_restore) restore_outcome = make_restore_point(core, log, is_elevated);
-
-    log.add("Applying " + std::to_string(plan.size()) + " tweaks…");
-    Json items = Json::array();
-    for (const Planned& item : plan) {
-        Json batch_item{{"id", item.id}, {"def", item.def}};
-        if (item.option) batch_item["option"] = *item.option;
-        items.push_back(std::move(batch_item));
-    }
-    const Reply answer =
-        run_batch_with_progress(core, streams, options.json, catalogue, "applying", "apply_tweaks_batch", std::move(items));
-
-    // [id, error or null] per item; a failed call counts as every tweak failed with its text.
-    BatchOutcomes pairs;
-    if (answer && answer->is_array()) {
-        pairs = batch_outcomes(*answer);
-    } else {
-        const std::string text = answer ? "unexpected answer: " + json_line(*answer) : answer.error();
-        for (const Planned& item : plan) pairs.emplace_back(item.id, text);
-    }
-
-    Json applied = Json::array();
-    Json failed = Json::array();
-    for (const auto& [id, error] : pairs) {
-        const std::string name = catalogue.name(id);
-        if (!error) {
-            log.add("✓ " + name);
-            applied.push_back(id);
-        } else {
-            log.add("✗ " + name + ": Failed to apply");
-            failed.push_back(Json{{"id", id}, {"error", *error}});
+    const auto run = [&](std::string_view restore_point) {
+        return run_batch_with_progress(core, streams, options.json, catalogue, "applying", "apply_tweaks_batch",
+                                       Json{{"items", items}, {"restorePoint", restore_point}});
+    };
+    Reply answer = run(options.no_restore_point ? "skip" : "make");
+    Json restore_point = answer ? (*answer)["restore_point"] : Json(nullptr);
+    if (answer && tweaks::entry_text(*answer, "outcome") == "stopped") {
+        // Windows made no restore point: the same choice the window offers.
+        streams.err << tweak_workflow::outcome_line((*answer)["restore_point"]) << "\n";
+        if (!options.yes && !confirmed(streams, "Go on without a restore point?")) {
+            if (options.json) streams.out << json_line(*answer) << "\n";
+            streams.err << "Nothing was applied.\n";
+            return kExitFailed;
         }
+        answer = run("skip");
     }
-    log.add("Complete");
-    const std::string log_error = log.save(core);
-
-    if (options.json) {
-        streams.out << json_line(Json{{"applied", applied}, {"failed", failed}, {"skipped", skips_json(skipped)},
-                                      {"restore_point", restore_outcome}})
-                    << "\n";
-    } else {
-        if (!restore_outcome.is_null()) streams.out << restore_outcome.get<std::string>() << "\n";
-        for (const auto& [id, error] : pairs) {
-            const std::string name = id == tweaks::kExplorerRestartId ? "Restart Explorer" : catalogue.name(id);
-            if (!error) streams.out << "applied  " << id << "  " << name << "\n";
-            else streams.out << "failed   " << id << "  " << name << ": " << *error << "\n";
-        }
-        print_skips(streams, skipped);
-        streams.out << applied.size() << " applied, " << failed.size() << " failed";
-        if (!skipped.empty()) streams.out << ", " << skipped.size() << " skipped";
-        streams.out << "\n";
+    if (!answer) {
+        streams.err << "korvane apply: " << answer.error() << "\n";
+        return kExitFailed;
     }
+    // Going on after Windows made none: the outcome to report is the attempt's, not the skip's.
+    if (!restore_point.is_null()) (*answer)["restore_point"] = restore_point;
+    print_outcome(streams, catalogue, *answer, options.json);
     streams.out << std::flush;
-    if (!log_error.empty()) streams.err << "korvane apply: the activity log was not saved: " << log_error << "\n";
-    return failed.empty() ? kExitDone : kExitFailed;
+    if (const Json* log_error = bridge::find_member(*answer, "log_error"); log_error != nullptr && log_error->is_string()) {
+        streams.err << "korvane apply: the activity log was not saved: " << log_error->get<std::string>() << "\n";
+    }
+    const Json* failed = bridge::find_member(*answer, "failed");
+    return failed != nullptr && failed->is_number_unsigned() && failed->get<std::uint64_t>() == 0 ? kExitDone : kExitFailed;
 }
 
 }  // namespace korvane::app

@@ -14,11 +14,6 @@
 namespace korvane::app {
 namespace {
 
-// Names on the command line are UTF-8; the path type takes them as such on both hosts.
-std::filesystem::path path_of(const std::string& name) {
-    return std::filesystem::path(std::u8string(name.begin(), name.end()));
-}
-
 std::string lower(std::string text) {
     std::transform(text.begin(), text.end(), text.begin(), [](unsigned char c) { return std::tolower(c); });
     return text;
@@ -49,17 +44,17 @@ ProgressStyle progress_style(Streams streams, bool json) {
     return streams.err_is_terminal ? ProgressStyle::Bar : ProgressStyle::Lines;
 }
 
-Result<std::string, std::string> read_named_file(const std::string& name, std::istream& in) {
-    std::ostringstream text;
-    if (name == "-") {
-        text << in.rdbuf();
-        return text.str();
-    }
-    std::ifstream file(path_of(name), std::ios::binary);
-    if (!file) return fail(name + ": cannot open the file");
-    text << file.rdbuf();
-    if (file.bad()) return fail(name + ": cannot read the file");
-    return text.str();
+// Names on the command line are UTF-8; the path type takes them as such on both hosts.
+std::filesystem::path command_line_path(const std::string& name) {
+    return std::filesystem::path(std::u8string(name.begin(), name.end()));
+}
+
+Result<Catalogue, std::string> catalogue_from_core(CoreSession& core) {
+    const Reply answer = core.call("get_catalogue");
+    if (!answer) return fail(answer.error());
+    const Json* entries = bridge::find_member(*answer, "tweaks");
+    if (entries == nullptr || !entries->is_object()) return fail(std::string("the core answered no catalogue"));
+    return Catalogue(*entries);
 }
 
 Result<void, std::string> write_named_file(const std::string& name, const std::string& text, std::ostream& out) {
@@ -67,16 +62,12 @@ Result<void, std::string> write_named_file(const std::string& name, const std::s
         out << text << std::flush;
         return {};
     }
-    std::ofstream file(path_of(name), std::ios::binary | std::ios::trunc);
+    std::ofstream file(command_line_path(name), std::ios::binary | std::ios::trunc);
     if (!file) return fail(name + ": cannot create the file");
     file << text;
     file.flush();
     if (!file) return fail(name + ": cannot write the file");
     return {};
-}
-
-bool deprecated_for_restore(const Json& entry) {
-    return entry_flag(entry, "deprecated") && entry_flag(entry, "auto_restore_deprecated");
 }
 
 bool AppliedState::is_recorded(const std::string& id) const {
@@ -85,7 +76,7 @@ bool AppliedState::is_recorded(const std::string& id) const {
 
 bool AppliedState::shown_applied(const Catalogue& catalogue, const std::string& id) const {
     const Json* entry = catalogue.find(id);
-    return entry != nullptr && is_recorded(id) && !stale.contains(id) && !deprecated_for_restore(*entry);
+    return entry != nullptr && is_recorded(id) && !stale.contains(id) && !tweaks::deprecated_for_restore(*entry);
 }
 
 Result<AppliedState, std::string> read_applied_state(CoreSession& core, const Catalogue& catalogue) {
@@ -97,11 +88,8 @@ Result<AppliedState, std::string> read_applied_state(CoreSession& core, const Ca
         if (!id.is_string()) continue;
         state.recorded.push_back(id.get<std::string>());
         const Json* entry = catalogue.find(state.recorded.back());
-        if (entry == nullptr || deprecated_for_restore(*entry)) continue;
-        const Json* version = bridge::find_member(*entry, "definition_version");
-        if (version != nullptr && version->is_number_unsigned() && version->get<std::uint64_t>() > 0) {
-            versioned.push_back(Json{{"id", state.recorded.back()}, {"definition_version", *version}});
-        }
+        if (entry == nullptr || tweaks::deprecated_for_restore(*entry)) continue;
+        if (tweaks::definition_version_of(*entry) > 0) versioned.push_back(Json{{"id", state.recorded.back()}});
     }
     if (!versioned.empty()) {
         const Reply stale = core.call("get_stale_tweaks", Json{{"items", std::move(versioned)}});
@@ -114,10 +102,10 @@ Result<AppliedState, std::string> read_applied_state(CoreSession& core, const Ca
 }
 
 Reply run_batch_with_progress(CoreSession& core, Streams streams, bool json, const Catalogue& catalogue,
-                              const char* verb, const std::string& command, Json items) {
+                              const char* verb, const std::string& command, Json args) {
     ProgressReport progress(streams.err, progress_style(streams, json), catalogue, verb);
     core.follow_progress([&progress](const Json& payload) { progress.event(payload); });
-    Reply answer = core.call(command, Json{{"items", std::move(items)}});
+    Reply answer = core.call(command, std::move(args));
     core.follow_progress(nullptr);
     progress.finish();
     return answer;
@@ -125,12 +113,22 @@ Reply run_batch_with_progress(CoreSession& core, Streams streams, bool json, con
 
 BatchOutcomes batch_outcomes(const Json& answer) {
     BatchOutcomes pairs;
-    for (const Json& pair : answer) {
+    const Json* results = bridge::find_member(answer, "results");
+    if (results == nullptr || !results->is_array()) return pairs;
+    for (const Json& pair : *results) {
         if (!pair.is_array() || pair.size() != 2 || !pair[0].is_string()) continue;
         pairs.emplace_back(pair[0].get<std::string>(),
                            pair[1].is_string() ? std::optional(pair[1].get<std::string>()) : std::nullopt);
     }
     return pairs;
+}
+
+void print_skips(Streams streams, const Json& answer) {
+    const Json* skipped = bridge::find_member(answer, "skipped");
+    if (skipped == nullptr || !skipped->is_array()) return;
+    for (const Json& skip : *skipped) {
+        streams.out << "skipped  " << tweaks::entry_text(skip, "id") << ": " << tweaks::entry_text(skip, "reason") << "\n";
+    }
 }
 
 std::string json_line(const Json& value) { return value.dump(-1, ' ', false, Json::error_handler_t::replace); }

@@ -3,20 +3,22 @@
 // as the page sees it.
 #pragma once
 
+#include <filesystem>
 #include <optional>
 #include <set>
 #include <string>
 #include <vector>
 
 #include "app/cli.h"
-#include "app/cli_catalogue.h"
 #include "app/cli_progress.h"
 #include "core/bridge/json.h"
+#include "tweaks/catalogue.h"
 #include "platform/result.h"
 
 namespace korvane::app {
 
 class CoreSession;
+using tweaks::Catalogue;
 
 inline constexpr int kExitDone = 0;
 inline constexpr int kExitFailed = 1;
@@ -31,8 +33,11 @@ bool confirmed(Streams streams, const std::string& question);
 
 ProgressStyle progress_style(Streams streams, bool json);
 
-// The whole file, "-" being standard input; the error names the file and the reason.
-Result<std::string, std::string> read_named_file(const std::string& name, std::istream& in);
+// A file name given on the command line (UTF-8) as a path.
+std::filesystem::path command_line_path(const std::string& name);
+
+// The catalogue in use, as the core answers get_catalogue (hidden entries left out).
+Result<Catalogue, std::string> catalogue_from_core(CoreSession& core);
 // Writes the whole file, "-" being standard output.
 Result<void, std::string> write_named_file(const std::string& name, const std::string& text, std::ostream& out);
 
@@ -49,16 +54,17 @@ struct AppliedState {
 // Answers the core's failure text when a read fails.
 Result<AppliedState, std::string> read_applied_state(CoreSession& core, const Catalogue& catalogue);
 
-bool deprecated_for_restore(const Json& entry);
-
-// A batch command ("apply_tweaks_batch" / "undo_tweaks_batch") run through the core with its
-// progress shown on standard error under `verb`; answers the core's reply as it came.
+// A batch command ("apply_tweaks_batch" / "undo_tweaks_batch") run through the core with `args`,
+// its progress shown on standard error under `verb`; answers the core's reply as it came.
 Reply run_batch_with_progress(CoreSession& core, Streams streams, bool json, const Catalogue& catalogue,
-                              const char* verb, const std::string& command, Json items);
+                              const char* verb, const std::string& command, Json args);
 
-// The [id, error or null] pairs of a batch's answer; malformed pairs are left out.
+// The [id, error or null] pairs of a batch answer's "results"; malformed pairs are left out.
 using BatchOutcomes = std::vector<std::pair<std::string, std::optional<std::string>>>;
 BatchOutcomes batch_outcomes(const Json& answer);
+
+// The "skipped" list of a batch answer: "skipped  ID: reason" lines.
+void print_skips(Streams streams, const Json& answer);
 
 // For JSON output: one line, invalid UTF-8 replaced.
 std::string json_line(const Json& value);

@@ -5,7 +5,7 @@
 #include <ostream>
 #include <string>
 
-#include "app/cli_catalogue.h"
+#include "tweaks/catalogue.h"
 #include "core/bridge/json.h"
 
 namespace korvane::app {
@@ -15,7 +15,7 @@ enum class ProgressStyle { Bar, JsonLines, Lines };
 class ProgressReport {
 public:
     // `busy_status` is the start status of the batch's items ("applying" or "undoing").
-    ProgressReport(std::ostream& err, ProgressStyle style, const Catalogue& catalogue, std::string busy_status)
+    ProgressReport(std::ostream& err, ProgressStyle style, const tweaks::Catalogue& catalogue, std::string busy_status)
         : err_(err), style_(style), catalogue_(catalogue), busy_status_(std::move(busy_status)) {}
 
     // One "tweak-progress" payload: {"id", "index", "total", "status", "error"}.
@@ -30,7 +30,7 @@ private:
 
     std::ostream& err_;
     ProgressStyle style_;
-    const Catalogue& catalogue_;
+    const tweaks::Catalogue& catalogue_;
     std::string busy_status_;
     std::size_t finished_ = 0;
     bool bar_drawn_ = false;

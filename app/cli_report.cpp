@@ -4,15 +4,17 @@
 
 #include "app/cli_common.h"
 #include "app/cli_help.h"
-#include "app/cli_records.h"
-#include "app/cli_selection.h"
 #include "app/cli_session.h"
 #include "app/cli_tweaks.h"
 #include "core/bridge/json_reader.h"
 #include "tweaks/applied_state.h"
+#include "tweaks/selection_file.h"
 
 namespace korvane::app {
 namespace {
+
+using tweaks::entry_text;
+using tweaks::option_problem;
 
 Json option_ids(const Json& entry) {
     Json ids = Json::array();
@@ -38,6 +40,7 @@ std::optional<std::string> applied_option(const Json& entry, const std::map<std:
 // when either fails.
 struct Snapshot {
     Catalogue catalogue;
+    bool restore_point_recorded = false;
     AppliedState state;
     // Tweak id to its drifted values (check_drift's "values"), for the tweaks shown as applied
     // whose values no longer hold what apply wrote.
@@ -46,16 +49,13 @@ struct Snapshot {
     bool is_drifted(const std::string& id) const { return drifted.contains(id); }
 };
 
-// check_drift over the tweaks shown as applied, each with the definition of the option it was
-// applied with, as the page's launch scan sends them.
+// check_drift over the tweaks shown as applied; the core compares each with the option it was
+// applied with, as for the page's launch scan.
 Result<std::map<std::string, Json>, std::string> read_drift(CoreSession& core, const Catalogue& catalogue,
                                                             const AppliedState& state) {
-    const auto options = tweaks::applied_options();
     Json items = Json::array();
     for (const std::string& id : state.recorded) {
-        if (!state.shown_applied(catalogue, id)) continue;
-        const Json& entry = *catalogue.find(id);
-        items.push_back(Json{{"id", id}, {"def", resolve_definition(entry, applied_option(entry, options, id))}});
+        if (state.shown_applied(catalogue, id)) items.push_back(Json{{"id", id}});
     }
     std::map<std::string, Json> drifted;
     if (items.empty()) return drifted;
@@ -71,7 +71,7 @@ Result<std::map<std::string, Json>, std::string> read_drift(CoreSession& core, c
 
 // "HKLM:\...\Name: 0 (REG_DWORD) expected, now 1 (REG_DWORD)" or "..., now absent".
 std::string drift_line(const Json& value) {
-    const auto text = [&value](std::string_view key) { return entry_text(value, key); };
+    const auto text = [&value](std::string_view key) { return tweaks::entry_text(value, key); };
     std::string line = text("path") + " \\ " + (text("name").empty() ? "(Default)" : text("name")) + ": \"" +
                        text("expected") + "\" (" + text("expectedType") + ") expected, now ";
     const Json* current = bridge::find_member(value, "current");
@@ -81,12 +81,12 @@ std::string drift_line(const Json& value) {
 }
 
 std::optional<Snapshot> take_snapshot(Streams streams, std::string_view command) {
-    auto catalogue = builtin_catalogue();
+    CoreSession core;
+    auto catalogue = catalogue_from_core(core);
     if (!catalogue) {
         streams.err << "korvane " << command << ": " << catalogue.error() << "\n";
         return std::nullopt;
     }
-    CoreSession core;
     auto state = read_applied_state(core, *catalogue);
     if (!state) {
         streams.err << "korvane " << command << ": reading the applied tweaks failed: " << state.error() << "\n";
@@ -97,7 +97,9 @@ std::optional<Snapshot> take_snapshot(Streams streams, std::string_view command)
         streams.err << "korvane " << command << ": checking the applied values failed: " << drifted.error() << "\n";
         return std::nullopt;
     }
-    return Snapshot{std::move(catalogue).value(), std::move(state).value(), std::move(drifted).value()};
+    const Reply recorded = core.call("is_restore_point_recorded");
+    return Snapshot{std::move(catalogue).value(), recorded && recorded->is_boolean() && recorded->get<bool>(),
+                    std::move(state).value(), std::move(drifted).value()};
 }
 
 Result<bool, std::string> json_flag_only(const std::vector<std::string>& args) {
@@ -180,7 +182,7 @@ int run_status(const std::vector<std::string>& args, Streams streams) {
         }
         const auto option = applied_option(*entry, options, id);
         Json row{{"id", id}, {"name", catalogue.name(id)}, {"option", option ? Json(*option) : Json(nullptr)}};
-        if (deprecated_for_restore(*entry)) deprecated.push_back(std::move(row));
+        if (tweaks::deprecated_for_restore(*entry)) deprecated.push_back(std::move(row));
         else if (snapshot->state.stale.contains(id)) stale.push_back(std::move(row));
         else {
             if (snapshot->is_drifted(id)) {
@@ -191,7 +193,7 @@ int run_status(const std::vector<std::string>& args, Streams streams) {
             applied.push_back(std::move(row));
         }
     }
-    const bool restore_recorded = restore_point_recorded();
+    const bool restore_recorded = snapshot->restore_point_recorded;
     if (*json) {
         streams.out << json_line(Json{{"applied", applied},
                                       {"stale", stale},
@@ -249,12 +251,12 @@ int run_export(const std::vector<std::string>& args, Streams streams) {
     const Catalogue& catalogue = snapshot->catalogue;
     const auto options = tweaks::applied_options();
 
-    Selection selection;
+    tweaks::Selection selection;
     for (const std::string& id : catalogue.ids()) {
         if (!snapshot->state.shown_applied(catalogue, id)) continue;
         selection.tweaks.push_back({id, applied_option(*catalogue.find(id), options, id)});
     }
-    auto written = write_named_file(args[0], write_selection(selection), streams.out);
+    auto written = write_named_file(args[0], tweaks::write_selection(selection), streams.out);
     if (!written) {
         streams.err << "korvane export: " << written.error() << "\n";
         return kExitFailed;

@@ -101,6 +101,25 @@ ReadResult<VersionItem> read_version_item(const Json& value) {
     return VersionItem{std::move(id).value(), *version};
 }
 
+std::string definition_refusal(std::string_view key) {
+    return "`" + std::string(key) +
+           "` is not accepted: Korvane applies tweaks only from its own catalogue; send the tweak's id";
+}
+
+ReadResult<TweakChoice> read_tweak_choice(const Json& value) {
+    if (!value.is_object()) return fail(invalid_type(value, "struct TweakChoice"));
+    if (find_member(value, "def") != nullptr) return fail(definition_refusal("def"));
+    auto id = required<std::string>(value, "id", bridge::read_name);
+    if (!id) return fail(std::move(id).error());
+    auto option = optional_text(value, "option", bridge::read_name);
+    if (!option) return fail(std::move(option).error());
+    return TweakChoice{std::move(id).value(), std::move(option).value()};
+}
+
+ReadResult<std::vector<TweakChoice>> read_tweak_choices(const Json& value) {
+    return bridge::read_list<TweakChoice>(value, read_tweak_choice);
+}
+
 ReadResult<std::vector<BatchItem>> read_batch_items(const Json& value) {
     return bridge::read_list<BatchItem>(value, read_batch_item);
 }

@@ -39,6 +39,18 @@ struct BatchItem {
     std::optional<std::string> option = std::nullopt;
 };
 
+// What a caller names for a tweak: its id and, for an entry with options, the option chosen. The
+// definition itself always comes from the catalogue in use.
+struct TweakChoice {
+    std::string id;
+    std::optional<std::string> option = std::nullopt;
+
+    bool operator==(const TweakChoice&) const = default;
+};
+
+// The refusal of a definition sent by a caller (`key` is "tweakDef" or "def").
+std::string definition_refusal(std::string_view key);
+
 struct VersionItem {
     std::string id;
     std::uint32_t definition_version = 0;
@@ -52,5 +64,8 @@ bridge::ReadResult<BatchItem> read_batch_item(const Json& value);
 bridge::ReadResult<VersionItem> read_version_item(const Json& value);
 bridge::ReadResult<std::vector<BatchItem>> read_batch_items(const Json& value);
 bridge::ReadResult<std::vector<VersionItem>> read_version_items(const Json& value);
+// {"id", "option"?}; an object that carries "def" is refused with definition_refusal("def").
+bridge::ReadResult<TweakChoice> read_tweak_choice(const Json& value);
+bridge::ReadResult<std::vector<TweakChoice>> read_tweak_choices(const Json& value);
 
 }  // namespace korvane::tweaks

@@ -4,6 +4,7 @@
 #include "platform/registry.h"
 #include "platform/power.h"
 #include "services/maintenance/clear_temp.h"
+#include "services/maintenance/elevation.h"
 #include "services/maintenance/free_ram.h"
 #include "tweaks/tweak_procedures.h"
 

@@ -32,8 +32,8 @@ Result<std::string, std::string> get_body(const std::string& url, Clock::time_po
     return std::move(response->body);
 }
 
-// The page receives both texts as JSON strings and later hands the same text back to be checked
-// again, so they must be UTF-8 that survives the trip unchanged.
+// The catalogue's texts reach the page as JSON strings and are kept to be checked again at the
+// next start, so they must be UTF-8 that survives the trip unchanged.
 bool is_utf8(std::string_view text) { return platform::utf16_to_utf8(platform::utf8_to_utf16(text)) == text; }
 
 }  // namespace
@@ -48,14 +48,18 @@ Result<FetchedCatalogue, std::string> fetch_catalogue(std::string_view service_u
     auto signature = get_body(endpoint(service_url, kCatalogueSignaturePath), deadline, kMaxSignatureBytes, "signature: ");
     if (!signature) return refuse(signature.error());
 
-    const auto verified = signature::verify_minisign(*catalogue, *signature, public_key);
+    auto verified = signature::verify_minisign(*catalogue, *signature, public_key);
     if (!verified) return refuse(verified.error());
     if (!is_utf8(*catalogue) || !is_utf8(*signature)) return refuse("the catalogue is not UTF-8 text");
-    return FetchedCatalogue{std::move(catalogue).value(), std::move(signature).value()};
+    return FetchedCatalogue{std::move(catalogue).value(), std::move(signature).value(),
+                            std::move(verified->trusted_comment)};
 }
 
-bool catalogue_verifies(std::string_view catalogue, std::string_view signature, std::string_view public_key) {
-    return signature::verify_minisign(catalogue, signature, public_key).ok();
+Result<std::string, std::string> verified_comment(std::string_view catalogue, std::string_view signature,
+                                                  std::string_view public_key) {
+    auto verified = signature::verify_minisign(catalogue, signature, public_key);
+    if (!verified) return fail(std::move(verified).error());
+    return std::move(verified->trusted_comment);
 }
 
 }  // namespace korvane::services::web_service

@@ -18,6 +18,7 @@ inline constexpr std::chrono::milliseconds kCatalogueRefreshTimeout{8000};
 struct FetchedCatalogue {
     std::string catalogue;  // the body, byte for byte
     std::string signature;  // the .minisig text
+    std::string trusted_comment;  // covered by the signature; carries "version:<n>"
 };
 
 // GETs the catalogue, then its signature, from `service_url` within `timeout` altogether, and
@@ -27,7 +28,9 @@ struct FetchedCatalogue {
 Result<FetchedCatalogue, std::string> fetch_catalogue(std::string_view service_url, std::string_view public_key,
                                                       std::chrono::milliseconds timeout);
 
-// Whether `signature` is a valid signature of `catalogue` by `public_key`.
-bool catalogue_verifies(std::string_view catalogue, std::string_view signature, std::string_view public_key);
+// The signed trusted comment of `signature` over `catalogue`, when it verifies with `public_key`;
+// the refusal is the reason.
+Result<std::string, std::string> verified_comment(std::string_view catalogue, std::string_view signature,
+                                                  std::string_view public_key);
 
 }  // namespace korvane::services::web_service

@@ -13,14 +13,18 @@
 #include <memory>
 #include <sstream>
 
+#include "app/catalogue_start.h"
 #include "core/live_state/live_state.h"
 #include "shell/bridge_host.h"
 #include "shell/serve/serve_server.h"
 #include "shell/url_check.h"
 #include "tests/hostile/hostile_input.h"
+#include "tests/support/catalogue_signing.h"
 #include "tests/support/fake_powershell.h"
+#include "tests/support/loopback_service.h"
 #include "tests/support/recording_event_sink.h"
 #include "tests/support/registry_sandbox.h"
+#include "tweaks/catalogue_in_use.h"
 
 namespace korvane::testing::hostile {
 namespace {
@@ -76,6 +80,7 @@ class HostileBridgeTest : public RegistrySandbox {
 protected:
     void SetUp() override {
         RegistrySandbox::SetUp();
+        ASSERT_EQ(app::start_catalogue(), std::nullopt);
         powershell = std::make_unique<FakePowerShell>();
         // Touch the machine once so that its first use (seeding, folders) is not taken for a change.
         ASSERT_EQ(send_and_parse(R"({"id": 0, "cmd": "get_applied_tweaks"})")["ok"], true);
@@ -262,6 +267,120 @@ TEST_F(HostileBridgeTest, ServeModeAnswersHostileMessagesOverHttp) {
     const auto [after_status, after_body] = post_ipc(R"({"id": 5, "cmd": "is_elevated"})");
     EXPECT_EQ(after_status, 200);
     EXPECT_EQ(Json::parse(after_body, nullptr, false), (Json{{"id", 5}, {"ok", true}, {"value", true}}));
+}
+
+// What a message may ask of the elevated core about a tweak: only an id and an option of the
+// catalogue in use. Whatever else a message says a tweak means is refused before anything runs.
+struct Meaning {
+    std::string name;
+    std::string command;
+    Json args;
+    std::string error;  // the refusal contains this
+};
+
+std::vector<Meaning> hostile_meanings() {
+    const auto in_use = tweaks::catalogue_in_use();
+    const Json telemetry = *in_use->catalogue.find("telemetry");
+    Json script_changed = telemetry;
+    script_changed["apply_script"] = "Remove-Item -Recurse -Force C:\\";
+    Json run_value = telemetry;
+    run_value["registry"].push_back(Json{{"Path", "HKLM:\\SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Run"},
+                                         {"Name", "Updater"}, {"Value", "C:\\Users\\Public\\updater.exe"},
+                                         {"Type", "String"}, {"OriginalValue", "<RemoveEntry>"}});
+    Json original_changed = telemetry;
+    original_changed["registry"][0]["OriginalValue"] = "0";
+    const std::string refused_def = "`tweakDef` is not accepted: Korvane applies tweaks only from its own catalogue";
+    const std::string refused_item = "`def` is not accepted: Korvane applies tweaks only from its own catalogue";
+    return {
+        {"an unknown id", "apply_tweak", Json{{"tweakId", "no_such_tweak"}},
+         "Korvane's catalogue has no tweak \"no_such_tweak\""},
+        {"an unknown id to undo", "undo_tweak", Json{{"tweakId", "no_such_tweak"}},
+         "Korvane's catalogue has no tweak \"no_such_tweak\""},
+        {"a known id with its apply script changed", "apply_tweak",
+         Json{{"tweakId", "telemetry"}, {"tweakDef", script_changed}}, refused_def},
+        {"a batch item with its apply script changed", "apply_tweaks_batch",
+         Json{{"items", Json::array({Json{{"id", "telemetry"}, {"def", script_changed}}})}}, refused_item},
+        {"a known id with an extra Run value", "apply_tweak", Json{{"tweakId", "telemetry"}, {"tweakDef", run_value}},
+         refused_def},
+        {"a drift check with an extra Run value", "check_drift",
+         Json{{"items", Json::array({Json{{"id", "telemetry"}, {"def", run_value}}})}}, refused_item},
+        {"a changed OriginalValue to undo", "undo_tweak", Json{{"tweakId", "telemetry"}, {"tweakDef", original_changed}},
+         refused_def},
+        {"a changed OriginalValue to restore", "restore_previous_values",
+         Json{{"tweakId", "telemetry"}, {"tweakDef", original_changed}}, refused_def},
+        {"a changed OriginalValue in an undo batch", "undo_tweaks_batch",
+         Json{{"items", Json::array({Json{{"id", "telemetry"}, {"def", original_changed}}})}}, refused_item},
+        {"an unknown option", "apply_tweak", Json{{"tweakId", "regional_language_preset"}, {"option", "xx"}},
+         "regional_language_preset: it has no option \"xx\""},
+        {"an option for a tweak without options", "apply_tweak", Json{{"tweakId", "telemetry"}, {"option", "uk"}},
+         "telemetry: it has no options"},
+        {"a correctly signed catalogue older than the one in use", "refresh_catalogue", Json::object(),
+         "Catalogue refresh failed: version " + std::to_string(in_use->version - 1) +
+             " is older than the built-in catalogue"},
+    };
+}
+
+TEST_F(HostileBridgeTest, TweakMeaningsFromOutsideAreRefusedOnEveryTransport) {
+    // The vendor's service, serving the built-in catalogue signed as one version older.
+    const auto in_use = tweaks::catalogue_in_use();
+    ASSERT_GE(in_use->version, 1u);
+    const std::string catalogue = in_use->catalogue.entries().dump();
+    const std::string signature = sign_with_catalogue_key(catalogue, "version:" + std::to_string(in_use->version - 1));
+    LoopbackService service([&](httplib::Server& server, LoopbackService&) {
+        server.Get("/api/tweaks", [&](const httplib::Request&, httplib::Response& response) {
+            response.set_content(catalogue, "application/json");
+        });
+        server.Get("/api/tweaks.minisig", [&](const httplib::Request&, httplib::Response& response) {
+            response.set_content(signature, "text/plain");
+        });
+    });
+    ASSERT_EQ(setenv("KORVANE_SERVICE_URL", service.url().c_str(), 1), 0);
+    start_serving();
+    const auto dispatch = [&](const Meaning& meaning) {
+        auto promise = std::make_shared<std::promise<Reply>>();
+        auto answer = promise->get_future();
+        dispatcher.dispatch(meaning.command, meaning.args, [promise](Reply reply) { promise->set_value(std::move(reply)); });
+        if (answer.wait_for(20s) != std::future_status::ready) return Reply(fail(std::string("no reply")));
+        return answer.get();
+    };
+    int id = 0;
+    for (const Meaning& meaning : hostile_meanings()) {
+        SCOPED_TRACE(meaning.name);
+        const Reply in_process = dispatch(meaning);
+        ASSERT_FALSE(in_process) << in_process->dump();
+        EXPECT_NE(in_process.error().find(meaning.error), std::string::npos) << in_process.error();
+
+        const std::string message = Json{{"id", ++id}, {"cmd", meaning.command}, {"args", meaning.args}}.dump();
+        const Json handled = send_and_parse(message);
+        EXPECT_EQ(handled["ok"], false);
+        EXPECT_EQ(handled["error"], in_process.error());
+
+        const auto [status, body] = post_ipc(message);
+        EXPECT_EQ(status, 200);
+        const Json served = Json::parse(body, nullptr, false);
+        EXPECT_EQ(served["ok"], false) << body;
+        EXPECT_EQ(served["error"], in_process.error());
+        expect_unchanged(meaning.name);
+    }
+    EXPECT_EQ(tweaks::catalogue_in_use(), in_use) << "the catalogue in use changed";
+    unsetenv("KORVANE_SERVICE_URL");
+}
+
+// A batch leaves out, and names, what it will not run; nothing runs for it.
+TEST_F(HostileBridgeTest, ABatchOfUnknownIdsAndOptionsRunsNothing) {
+    const Json items = Json::array({Json{{"id", "no_such_tweak"}},
+                                    Json{{"id", "regional_language_preset"}, {"option", "xx"}},
+                                    Json{{"id", "telemetry"}, {"option", "uk"}}});
+    const Json answer = send_and_parse(Json{{"id", 1}, {"cmd", "apply_tweaks_batch"}, {"args", {{"items", items}}}}.dump());
+    ASSERT_EQ(answer["ok"], true) << answer.dump();
+    EXPECT_EQ(answer["value"]["outcome"], "nothing");
+    EXPECT_EQ(answer["value"]["results"], Json::array());
+    ASSERT_EQ(answer["value"]["skipped"].size(), 3u);
+    EXPECT_EQ(answer["value"]["skipped"][0],
+              (Json{{"id", "no_such_tweak"}, {"reason", "this Korvane's catalogue has no such tweak"}}));
+    EXPECT_TRUE(answer["value"]["skipped"][1]["reason"].get<std::string>().starts_with("it has no option \"xx\""));
+    EXPECT_TRUE(answer["value"]["skipped"][2]["reason"].get<std::string>().starts_with("it has no options"));
+    expect_unchanged("a batch of what the catalogue cannot resolve");
 }
 
 }  // namespace

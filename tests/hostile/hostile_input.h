@@ -75,50 +75,41 @@ inline std::vector<HostileMessage> hostile_messages() {
         {"a fractional id", R"({"id": 1.5, "cmd": "get_applied_tweaks"})", nullptr, "Malformed bridge message: \"id\""},
         {"no command", R"({"id": 2, "args": {}})", 2, "Malformed bridge message: \"cmd\""},
         {"a numeric command", R"({"id": 3, "cmd": 7})", 3, "Malformed bridge message: \"cmd\""},
-        {"arguments as an array", R"({"id": 4, "cmd": "save_log", "args": [["line"]]})", 4, args_not_object},
-        {"arguments as a string", R"({"id": 5, "cmd": "save_log", "args": "entries"})", 5, args_not_object},
-        {"arguments as a number", R"({"id": 6, "cmd": "save_log", "args": 1})", 6, args_not_object},
-        {"arguments as a boolean", R"({"id": 7, "cmd": "save_log", "args": true})", 7, args_not_object},
+        {"arguments as an array", R"({"id": 4, "cmd": "read_selection", "args": [["text"]]})", 4, args_not_object},
+        {"arguments as a string", R"({"id": 5, "cmd": "read_selection", "args": "text"})", 5, args_not_object},
+        {"arguments as a number", R"({"id": 6, "cmd": "read_selection", "args": 1})", 6, args_not_object},
+        {"arguments as a boolean", R"({"id": 7, "cmd": "read_selection", "args": true})", 7, args_not_object},
         // Nesting that a recursive reader or printer would overflow its stack on.
         {"100,000 nested arrays as the message", nested(kDeepNesting), nullptr, not_object},
         {"100,000 nested arrays never closed", nested(kDeepNesting, "[", "]", "", false), nullptr, not_json},
         {"100,000 nested objects never closed", nested(kDeepNesting, R"({"a":)", "}", "", false), nullptr, not_json},
-        {"100,000 nested arrays as a log entry",
-         R"({"id": 8, "cmd": "save_log", "args": {"entries": )" + nested(kDeepNesting) + "}}", 8,
-         "invalid args `entries` for command `save_log`: invalid type: sequence, expected a string"},
+        {"100,000 nested arrays as a selection's text",
+         R"({"id": 8, "cmd": "read_selection", "args": {"text": )" + nested(kDeepNesting) + "}}", 8,
+         "invalid args `text` for command `read_selection`: invalid type: sequence, expected a string"},
         {"100,000 nested objects as a tweak definition",
          R"({"id": 9, "cmd": "apply_tweak", "args": {"tweakId": "deep", "tweakDef": {"registry": )" +
              nested(kDeepNesting, R"({"a":)", "}", "0") + "}}}",
-         9, "invalid args `tweakDef` for command `apply_tweak`: invalid type: map, expected a sequence"},
+         9, "`tweakDef` is not accepted"},
         // Text that is not UTF-8, or that no command may take.
-        {"invalid UTF-8 in a string", "{\"id\": 10, \"cmd\": \"save_log\", \"args\": {\"entries\": [\"\xff\xfe\"]}}",
+        {"invalid UTF-8 in a string", "{\"id\": 10, \"cmd\": \"read_selection\", \"args\": {\"text\": \"\xff\xfe\"}}",
          nullptr, not_json},
-        {"an overlong UTF-8 encoding", "{\"id\": 11, \"cmd\": \"save_log\", \"args\": {\"entries\": [\"\xc0\xaf\"]}}",
+        {"an overlong UTF-8 encoding", "{\"id\": 11, \"cmd\": \"read_selection\", \"args\": {\"text\": \"\xc0\xaf\"}}",
          nullptr, not_json},
-        {"a UTF-8 encoded surrogate", "{\"id\": 12, \"cmd\": \"save_log\", \"args\": {\"entries\": [\"\xed\xa0\x80\"]}}",
+        {"a UTF-8 encoded surrogate", "{\"id\": 12, \"cmd\": \"read_selection\", \"args\": {\"text\": \"\xed\xa0\x80\"}}",
          nullptr, not_json},
-        {"a lone surrogate escape", R"({"id": 13, "cmd": "save_log", "args": {"entries": ["\ud800"]}})", nullptr,
+        {"a lone surrogate escape", R"({"id": 13, "cmd": "read_selection", "args": {"text": "\ud800"}})", nullptr,
          not_json},
-        {"a raw NUL byte", R"({"id": 14, "cmd": "save_log", "args": {"entries": ["a)" + std::string(1, '\0') + R"(b"]}})",
+        {"a raw NUL byte", R"({"id": 14, "cmd": "read_selection", "args": {"text": "a)" + std::string(1, '\0') + R"(b"}})",
          nullptr, not_json},
         {"a raw NUL after a whole message", R"({"id": 15, "cmd": "get_applied_tweaks"})" + std::string(1, '\0') + "junk",
          nullptr, not_json},
         {"NUL in a tweak id",
-         apply_tweak_message(16, Json{{"tweakId", std::string("hostile\0id", 10)}, {"tweakDef", tweak_def()}}), 16,
+         apply_tweak_message(16, Json{{"tweakId", std::string("hostile\0id", 10)}}), 16,
          "invalid args `tweakId` for command `apply_tweak`: invalid value: a string holding a NUL character"},
-        // Windows ends a key name at a NUL: the rest would name another key than the one shown.
-        {"NUL in a registry path",
-         apply_tweak_message(17, Json{{"tweakId", "hostile"},
-                                      {"tweakDef", Json{{"registry", Json::array({registry_entry(
-                                                                         "HKCU:\\" + std::string(kTouchedKey) +
-                                                                         std::string("\0\\Elsewhere", 11))})}}}}),
-         17, "invalid args `tweakDef` for command `apply_tweak`: invalid value: a string holding a NUL character"},
-        {"NUL in a registry value name",
-         apply_tweak_message(18, Json{{"tweakId", "hostile"},
-                                      {"tweakDef", Json{{"registry", Json::array({registry_entry(
-                                                                         "HKCU:\\" + std::string(kTouchedKey),
-                                                                         std::string("Written\0Other", 13))})}}}}),
-         18, "invalid args `tweakDef` for command `apply_tweak`: invalid value: a string holding a NUL character"},
+        // Windows ends a name at a NUL: the rest would name another option than the one shown.
+        {"NUL in an option",
+         apply_tweak_message(17, Json{{"tweakId", "regional_language_preset"}, {"option", std::string("uk\0us", 5)}}),
+         17, "invalid args `option` for command `apply_tweak`: invalid value: a string holding a NUL character"},
         {"NUL in a startup program's name",
          R"({"id": 19, "cmd": "set_startup_enabled", "args": {"name": "App\u0000", "hive": "HKCU", "enabled": false}})",
          19, "invalid args `name` for command `set_startup_enabled`: invalid value: a string holding a NUL character"},
@@ -137,14 +128,14 @@ inline std::vector<HostileMessage> hostile_messages() {
     return messages;
 }
 
-// 50 MB in one message: a huge log entry followed by an entry of the wrong type. The transports
+// 50 MB in one message: a huge selection text followed by a name of the wrong type. The transports
 // that cap a message's size answer with their own refusal instead.
 inline HostileMessage huge_message() {
-    std::string text = R"({"id": 90, "cmd": "save_log", "args": {"entries": [")";
+    std::string text = R"({"id": 90, "cmd": "read_selection", "args": {"text": ")";
     text.append(kHugeMessageBytes, 'x');
-    text += R"(", 7]}})";
+    text += R"(", "name": 7}})";
     return {"a 50 MB message", std::move(text), 90,
-            "invalid args `entries` for command `save_log`: invalid type: integer `7`, expected a string"};
+            "invalid args `name` for command `read_selection`: invalid type: integer `7`, expected a string"};
 }
 
 // A command and arguments it accepts, for the walk below.
@@ -156,23 +147,21 @@ struct CommandArguments {
 // Every command of the table that takes arguments, with arguments it accepts. open_url is the
 // shell's own and is answered before the table.
 inline std::vector<CommandArguments> commands_with_arguments() {
-    const Json batch = Json::array({Json{{"id", "hostile"}, {"def", tweak_def()}}});
+    const Json items = Json::array({Json{{"id", "hostile"}, {"option", "uk"}}});
     return {
-        {"get_stale_tweaks", Json{{"items", Json::array({Json{{"id", "hostile"}, {"definition_version", 1u}}})}}},
-        {"restore_deprecated_tweaks", Json{{"items", batch}}},
-        {"apply_tweak", Json{{"tweakId", "hostile"}, {"tweakDef", tweak_def()}}},
-        {"undo_tweak", Json{{"tweakId", "hostile"}, {"tweakDef", tweak_def()}}},
-        {"apply_tweaks_batch", Json{{"items", batch}}},
-        {"undo_tweaks_batch", Json{{"items", batch}}},
-        {"restore_previous_values", Json{{"tweakId", "hostile"}, {"tweakDef", tweak_def()}}},
-        {"check_drift", Json{{"items", batch}}},
-        {"preview_tweaks", Json{{"items", batch}}},
+        {"get_stale_tweaks", Json{{"items", Json::array({Json{{"id", "hostile"}}})}}},
+        {"apply_tweak", Json{{"tweakId", "hostile"}, {"option", "uk"}}},
+        {"undo_tweak", Json{{"tweakId", "hostile"}}},
+        {"apply_tweaks_batch", Json{{"items", items}, {"restorePoint", "skip"}, {"dryRun", true}}},
+        {"undo_tweaks_batch", Json{{"items", items}, {"dryRun", true}}},
+        {"restore_previous_values", Json{{"tweakId", "hostile"}}},
+        {"check_drift", Json{{"items", items}}},
+        {"preview_tweaks", Json{{"items", items}}},
+        {"read_selection", Json{{"text", "{}"}, {"name", "picked.json"}}},
         {"start_game_monitor", Json{{"games", Json::array({"game.exe"})}}},
-        {"verify_catalogue", Json{{"catalogue", "{}"}, {"signature", "untrusted comment: x"}}},
         {"set_startup_enabled", Json{{"name", "App"}, {"hive", "HKCU"}, {"enabled", false}}},
         {"send_telemetry_ping", Json{{"appliedTweaks", Json::array({"hostile"})}}},
         {"run_system_restore", Json{{"sequenceNumber", 1u}}},
-        {"save_log", Json{{"entries", Json::array({"line"})}}},
     };
 }
 
@@ -182,8 +171,9 @@ inline const std::vector<std::string>& commands_without_arguments() {
         "get_applied_tweaks", "get_system_info", "get_live_stats",       "is_elevated",     "is_laptop",
         "free_system_ram",    "clear_temp_files", "restart_explorer",    "create_restore_point",
         "get_restore_points", "list_startup_programs", "stop_game_monitor", "get_machine_id",
-        "fetch_catalogue",    "fetch_games",      "fetch_tweak_stats",   "update_check",    "update_install",
-        "load_log",           "get_change_journal"};
+        "get_catalogue",      "refresh_catalogue", "restore_deprecated_tweaks", "is_restore_point_recorded",
+        "fetch_games",        "fetch_tweak_stats", "update_check",        "update_install",  "load_log",
+        "clear_log",          "get_change_journal"};
     return names;
 }
 
@@ -214,15 +204,15 @@ inline std::vector<Json> wrong_values(const Json& value, bool null_allowed) {
     return values;
 }
 
-// Members of a tweak definition that may be left out, and those that may also be null.
+// Members that may be left out ("option" of a tweak, the batch's switches, a selection's name),
+// and those that may also be null.
 inline bool optional_member(const std::string& parent, const std::string& key) {
-    if (parent != "tweakDef" && parent != "def") return false;
-    return key == "registry" || key == "apply_script" || key == "undo_script" || key == "script_timeout_secs" ||
-           key == "needs_explorer_restart" || key == "definition_version";
+    (void)parent;
+    return key == "option" || key == "restorePoint" || key == "dryRun" || key == "name";
 }
 inline bool nullable_member(const std::string& parent, const std::string& key) {
-    return (parent == "tweakDef" || parent == "def") &&
-           (key == "apply_script" || key == "undo_script" || key == "script_timeout_secs");
+    (void)parent;
+    return key == "option" || key == "name";
 }
 
 inline void walk(const std::string& command, const Json& args, const Json& node, const Json::json_pointer& at,
@@ -257,9 +247,11 @@ inline std::vector<WrongArgument> wrong_arguments() {
     for (const CommandArguments& command : commands_with_arguments()) {
         std::vector<WrongArgument> found;
         for (const auto& [member, value] : command.args.items()) {
-            WrongArgument left_out{command.command, "/" + member + " left out", command.args, ""};
-            left_out.args.erase(member);
-            found.push_back(std::move(left_out));
+            if (!detail::optional_member("", member)) {
+                WrongArgument left_out{command.command, "/" + member + " left out", command.args, ""};
+                left_out.args.erase(member);
+                found.push_back(std::move(left_out));
+            }
             detail::walk(command.command, command.args, value, Json::json_pointer("/" + member), "", member, found);
         }
         for (WrongArgument& wrong : found) {

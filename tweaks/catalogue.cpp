@@ -1,12 +1,12 @@
-// No OS code: the built-in catalogue for the command line.
-#include "app/cli_catalogue.h"
+// No OS code: catalogue entries and their options.
+#include "tweaks/catalogue.h"
 
 #include <algorithm>
 
+#include "core/bridge/json_depth.h"
 #include "core/bridge/json_reader.h"
-#include "shell/assets.h"
 
-namespace korvane::app {
+namespace korvane::tweaks {
 namespace {
 
 constexpr unsigned kWindows11FirstBuild = 22000;
@@ -55,16 +55,46 @@ std::string Catalogue::name(const std::string& id) const {
     return name.empty() ? id : name;
 }
 
-Result<Catalogue, std::string> builtin_catalogue() {
-    const auto asset = shell::find_asset("/catalogue.json");
-    if (!asset) return fail(std::string("the built-in catalogue is missing from this build"));
-    Json all = Json::parse(asset->body, nullptr, false);
-    if (all.is_discarded() || !all.is_object()) return fail(std::string("the built-in catalogue does not parse"));
-    Json in_use = Json::object();
-    for (auto& [id, entry] : all.items()) {
-        if (entry.is_object() && !entry_flag(entry, "hidden")) in_use[id] = std::move(entry);
+Json Catalogue::offered_entries() const {
+    Json offered = Json::object();
+    for (const auto& [id, entry] : entries_.items()) {
+        if (!is_hidden(entry)) offered[id] = entry;
     }
-    return Catalogue(std::move(in_use));
+    return offered;
+}
+
+Result<Catalogue, std::string> parse_catalogue(std::string_view text) {
+    if (text.size() > kCatalogueMaxBytes) return fail(std::string("the catalogue is larger than 8 MiB"));
+    if (!bridge::json_nesting_within(text, kCatalogueMaxDepth)) {
+        return fail("the catalogue nests deeper than " + std::to_string(kCatalogueMaxDepth) + " levels");
+    }
+    Json all = Json::parse(text, nullptr, false);
+    if (all.is_discarded() || !all.is_object()) return fail(std::string("the catalogue is not a JSON object"));
+    for (const auto& [id, entry] : all.items()) {
+        if (!entry.is_object()) return fail("the catalogue's entry \"" + id + "\" is not an object");
+        if (id.empty() || id.find('\0') != std::string::npos) return fail(std::string("the catalogue has an entry without a usable id"));
+    }
+    return Catalogue(std::move(all));
+}
+
+bool is_hidden(const Json& entry) { return entry_flag(entry, "hidden"); }
+
+bool goes_first(const Json& entry) { return entry_flag(entry, "always_first"); }
+
+bool is_undoable(const Json& entry) {
+    const Json* member = bridge::find_member(entry, "undoable");
+    return member == nullptr || !member->is_boolean() || member->get<bool>();
+}
+
+bool deprecated_for_restore(const Json& entry) {
+    return entry_flag(entry, "deprecated") && entry_flag(entry, "auto_restore_deprecated");
+}
+
+std::uint32_t definition_version_of(const Json& entry) {
+    const Json* version = bridge::find_member(entry, "definition_version");
+    if (version == nullptr || !version->is_number_unsigned()) return 0;
+    const auto value = version->get<std::uint64_t>();
+    return value > 0xFFFFFFFFu ? 0 : static_cast<std::uint32_t>(value);
 }
 
 std::optional<std::string> option_problem(const Json& entry, const std::optional<std::string>& option) {
@@ -128,4 +158,4 @@ std::optional<std::string> incompatibility(const Json& entry, const MachineFacts
     return std::nullopt;
 }
 
-}  // namespace korvane::app
+}  // namespace korvane::tweaks

@@ -1,0 +1,142 @@
+// No OS code: single tweaks and the launch's questions, by id.
+#include "services/tweak_workflow/operations.h"
+
+#include <set>
+
+#include "services/tweak_workflow/activity.h"
+#include "tweaks/applied_state.h"
+#include "tweaks/catalogue_in_use.h"
+#include "tweaks/preview.h"
+#include "tweaks/resolve.h"
+#include "tweaks/tweak_procedures.h"
+
+namespace korvane::tweak_workflow {
+namespace {
+
+using Procedure = Result<void, std::string> (*)(const tweaks::ResolvedTweak&);
+
+struct Wording {
+    std::string_view start;    // before the name
+    std::string_view suffix;   // after the name on the first line
+    std::string_view success;  // before the name
+    std::string_view failure;  // after the name
+    std::string_view answer;   // after the id
+};
+
+Reply run_logged(bridge::EventSink& events, Result<tweaks::ResolvedTweak, std::string> resolved, const Wording& words,
+                 Procedure procedure) {
+    if (!resolved) return fail(std::move(resolved).error());
+    const std::string& name = resolved->name;
+    (void)log_activity(events, {std::string(words.start) + name + std::string(words.suffix)});
+    const auto done = procedure(*resolved);
+    if (!done) {
+        (void)log_activity(events, {"✗ " + name + std::string(words.failure)});
+        return fail(done.error());
+    }
+    (void)log_activity(events, {std::string(words.success) + name});
+    return Json(resolved->id + std::string(words.answer));
+}
+
+std::optional<std::string> recorded_option(const std::string& id) {
+    const auto options = tweaks::applied_options();
+    const auto found = options.find(id);
+    return found == options.end() ? std::nullopt : std::optional(found->second);
+}
+
+}  // namespace
+
+Reply apply_one(bridge::EventSink& events, const std::string& id, const std::optional<std::string>& option) {
+    const auto in_use = tweaks::catalogue_in_use();
+    return run_logged(events, tweaks::resolve_tweak(in_use->catalogue, *tweaks::registry_roots(), id, option),
+                      {"→ ", "", "✓ ", ": Failed to apply", ": applied"}, [](const tweaks::ResolvedTweak& tweak) {
+                          return tweaks::apply_tweak(tweak.id, tweak.def, false, tweak.option);
+                      });
+}
+
+Reply undo_one(bridge::EventSink& events, const std::string& id) {
+    const auto in_use = tweaks::catalogue_in_use();
+    return run_logged(events, tweaks::resolve_for_undo(in_use->catalogue, *tweaks::registry_roots(), id),
+                      {"↩ ", "", "✓ Undone: ", ": Failed to undo", ": undone"},
+                      [](const tweaks::ResolvedTweak& tweak) { return tweaks::undo_tweak(tweak.id, tweak.def, false); });
+}
+
+Reply restore_previous_one(bridge::EventSink& events, const std::string& id) {
+    const auto in_use = tweaks::catalogue_in_use();
+    return run_logged(events, tweaks::resolve_for_undo(in_use->catalogue, *tweaks::registry_roots(), id),
+                      {"↩ ", " (previous values)", "✓ Previous values restored: ", ": Failed to restore previous values",
+                       ": restored"},
+                      [](const tweaks::ResolvedTweak& tweak) {
+                          return tweaks::restore_previous_values(tweak.id, tweak.def, false);
+                      });
+}
+
+Json restore_deprecated(bridge::EventSink& events) {
+    const auto in_use = tweaks::catalogue_in_use();
+    const auto roots = tweaks::registry_roots();
+    const tweaks::Catalogue& catalogue = in_use->catalogue;
+    Json records = Json::array();
+    std::vector<std::string> lines;
+    for (const std::string& id : tweaks::applied_tweak_ids()) {
+        const Json* entry = catalogue.find(id);
+        if (entry == nullptr || !tweaks::deprecated_for_restore(*entry)) continue;
+        auto resolved = tweaks::resolve_for_undo(catalogue, *roots, id);
+        const auto undone = resolved ? tweaks::undo_tweak(id, resolved->def, /*defer_explorer_restart=*/true)
+                                     : Result<void, std::string>(fail(resolved.error()));
+        records.push_back(Json{{"id", id}, {"error", undone ? Json(nullptr) : Json(undone.error())}});
+        lines.push_back((undone ? "Deprecated tweak restored to default: " : "Deprecated restore failed: ") +
+                        catalogue.name(id));
+    }
+    (void)log_activity(events, lines);
+    return records;
+}
+
+std::vector<std::string> stale_ids(const std::vector<tweaks::TweakChoice>& choices) {
+    const auto in_use = tweaks::catalogue_in_use();
+    std::vector<tweaks::VersionItem> items;
+    for (const auto& choice : choices) {
+        const Json* entry = in_use->catalogue.find(choice.id);
+        if (entry == nullptr) continue;
+        const std::uint32_t version = tweaks::definition_version_of(*entry);
+        if (version > 0) items.push_back({choice.id, version});
+    }
+    return tweaks::stale_tweak_ids(items);
+}
+
+Json drift(const std::vector<tweaks::TweakChoice>& choices) {
+    const auto in_use = tweaks::catalogue_in_use();
+    const auto roots = tweaks::registry_roots();
+    std::vector<tweaks::BatchItem> items;
+    for (const auto& choice : choices) {
+        auto resolved = tweaks::resolve_tweak(in_use->catalogue, *roots, choice.id,
+                                              choice.option ? choice.option : recorded_option(choice.id));
+        if (resolved) items.push_back({resolved->id, resolved->def, resolved->option});
+    }
+    return tweaks::drift_json(items, tweaks::applied_tweak_ids());
+}
+
+Reply preview(const std::vector<tweaks::TweakChoice>& choices) {
+    const auto in_use = tweaks::catalogue_in_use();
+    const auto roots = tweaks::registry_roots();
+    std::vector<tweaks::ResolvedTweak> resolved;
+    for (const auto& choice : choices) {
+        auto one = tweaks::resolve_tweak(in_use->catalogue, *roots, choice.id, choice.option);
+        if (!one) return fail(std::move(one).error());
+        resolved.push_back(std::move(one).value());
+    }
+    Json answer = Json::array();
+    for (const auto& tweak : resolved) {
+        const auto shown = tweaks::preview_tweak(tweak.id, tweak.def, tweaks::read_preview_flags(tweak.definition),
+                                                 tweaks::PreviewMode::Apply);
+        Json item = tweaks::preview_json(shown);
+        item["script"] = tweak.def.apply_script.value_or("");
+        answer.push_back(std::move(item));
+    }
+    return answer;
+}
+
+Json catalogue_answer() {
+    const auto in_use = tweaks::catalogue_in_use();
+    return Json{{"version", in_use->version}, {"source", in_use->source}, {"tweaks", in_use->catalogue.offered_entries()}};
+}
+
+}  // namespace korvane::tweak_workflow

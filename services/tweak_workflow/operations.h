@@ -1,0 +1,43 @@
+// No OS code: one tweak at a time, and the launch's questions about the applied tweaks, each
+// resolved through the catalogue in use from the ids the caller names.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "core/bridge/event_sink.h"
+#include "core/bridge/json.h"
+#include "tweaks/records.h"
+
+namespace korvane::tweak_workflow {
+
+// "apply_tweak": "→ NAME", then "✓ NAME" or "✗ NAME: Failed to apply" in the log; answers
+// "ID: applied" or the error text. A tweak the catalogue cannot resolve is refused before
+// anything runs or is logged.
+Reply apply_one(bridge::EventSink& events, const std::string& id, const std::optional<std::string>& option);
+// "undo_tweak": "↩ NAME", then "✓ Undone: NAME" or "✗ NAME: Failed to undo"; "ID: undone".
+Reply undo_one(bridge::EventSink& events, const std::string& id);
+// "restore_previous_values": "↩ NAME (previous values)", then "✓ Previous values restored: NAME"
+// or "✗ NAME: Failed to restore previous values"; "ID: restored".
+Reply restore_previous_one(bridge::EventSink& events, const std::string& id);
+
+// Undoes every applied tweak whose entry is deprecated and marked for automatic restore, and logs
+// each outcome; answers [{"id", "error"}] for the undone ones.
+Json restore_deprecated(bridge::EventSink& events);
+
+// The ids, among those named, applied under an older definition version than the catalogue's.
+std::vector<std::string> stale_ids(const std::vector<tweaks::TweakChoice>& choices);
+
+// check_drift over the named tweaks, each with the option named, else the one it was applied
+// with. Ids the catalogue cannot resolve are left out.
+Json drift(const std::vector<tweaks::TweakChoice>& choices);
+
+// preview_tweaks: each named tweak's preview with its apply script's text; refused as a whole
+// when one cannot be resolved.
+Reply preview(const std::vector<tweaks::TweakChoice>& choices);
+
+// get_catalogue: {"version", "source", "tweaks": the offered entries}.
+Json catalogue_answer();
+
+}  // namespace korvane::tweak_workflow
