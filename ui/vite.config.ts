@@ -5,7 +5,8 @@ export default defineConfig({
   // Relative asset paths: the same build is served from korvane://app/, from a
   // virtual https origin on Windows and from the loopback serve mode.
   base: './',
-  // The built-in catalogue: a virtual module for the page, catalogue.json beside the build.
+  // The built-in catalogue: catalogue.json beside the build (the core embeds it), and a virtual
+  // module for the tests. The page reads the catalogue from the core.
   plugins: [builtinCataloguePlugin()],
   resolve: {
     alias: {

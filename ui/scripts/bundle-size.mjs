@@ -1,8 +1,8 @@
 #!/usr/bin/env node
 // Prints the production build's size, each file gzipped on its own as a web
 // view would receive it, and fails when the whole page passes its budget.
-// catalogue.json is the built-in catalogue written for signing and serving;
-// the page never loads it (its script carries the catalogue), so it is left out.
+// catalogue.json is the built-in catalogue written for the core to embed and for
+// signing; the page never loads it (the core sends the catalogue), so it is left out.
 import { readdirSync, readFileSync, statSync } from 'node:fs';
 import { join, relative } from 'node:path';
 import { gzipSync } from 'node:zlib';

@@ -6,7 +6,9 @@
 //
 //   node scripts/catalogue.mjs <out.json>   writes the catalogue as the web service serves it
 //
-// The page's build imports it through the Vite plugin at the end of this file.
+// Every build of the page writes it beside the page as catalogue.json (the core embeds that file);
+// the page itself never carries it: it reads the catalogue from the core. The tests import it
+// through the Vite plugin at the end of this file, to stand in for the core's.
 import { existsSync, mkdirSync, readdirSync, readFileSync, writeFileSync } from 'node:fs';
 import { dirname, join, resolve } from 'node:path';
 import { fileURLToPath } from 'node:url';
@@ -219,8 +221,9 @@ export function catalogueSources(dir = CATALOGUE_DIR, groups = GROUPS) {
 }
 
 /**
- * Vite plugin: `import catalogue from 'virtual:korvane/builtin-catalogue'` gives the assembled
- * catalogue, and every build writes it to catalogue.json in the build's output folder.
+ * Vite plugin: every build writes the assembled catalogue to catalogue.json in its output folder
+ * (and fails when it does not assemble); `import catalogue from 'virtual:korvane/builtin-catalogue'`
+ * gives it to the tests.
  */
 export function builtinCataloguePlugin(dir = CATALOGUE_DIR) {
   const resolved = `\0${VIRTUAL_ID}`;

@@ -26,11 +26,20 @@ const dom = new JSDOM(html.replace(/<script[^>]*><\/script>/g, ''), {
 });
 const win = dom.window;
 const commands = [];
+// The core holds the catalogue: the fake core answers with the one this build wrote for it.
+const tweaks = JSON.parse(readFileSync(join(dist, 'catalogue.json'), 'utf8'));
 win.fetch = async (url, init) => {
   const request = JSON.parse(init.body);
   if (url !== '/ipc' || init.headers['X-Korvane-Token'] !== 'smoke') fail(`unexpected request to ${url}`);
   commands.push(request.cmd);
-  const value = { get_applied_tweaks: [], load_log: [], get_system_info: {}, fetch_games: {}, fetch_tweak_stats: {} }[request.cmd] ?? null;
+  const value = {
+    get_catalogue: { version: 1, source: 'built-in', tweaks },
+    get_applied_tweaks: [],
+    load_log: [],
+    get_system_info: {},
+    fetch_games: {},
+    fetch_tweak_stats: {},
+  }[request.cmd] ?? null;
   return { ok: true, status: 200, text: async () => JSON.stringify({ id: request.id, ok: true, value }) };
 };
 win.EventSource = class {};
@@ -42,5 +51,6 @@ for (let waited = 0; waited < 5000; waited += 50) {
 }
 const overlay = win.document.querySelector('[data-testid=launch-overlay]');
 if (overlay?.dataset.state !== 'lifted') fail(`the launch overlay did not lift (commands: ${commands.join(', ')})`);
+if (!commands.includes('get_catalogue')) fail('the page did not ask the core for its catalogue');
 console.log(`page smoke: the production build opened in serve mode after ${commands.length} launch requests`);
 dom.window.close();

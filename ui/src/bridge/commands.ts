@@ -1,39 +1,47 @@
 // One typed wrapper per command of the core's command table.
 import { invoke } from './client';
 import type {
-  BatchItem,
-  BatchPair,
+  BatchAnswer,
+  CatalogueAnswer,
   DeprecatedRestoreResult,
   DriftReport,
   FreeRamResult,
   JournalRecord,
   LiveStats,
   RestorePoint,
+  RestorePointChoice,
+  SelectionRead,
   StartupProgram,
   SystemInfo,
-  TweakDef,
+  TweakItem,
   TweakPreview,
-  VersionItem,
 } from './types';
 
-export const getAppliedTweaks = () => invoke<string[]>('get_applied_tweaks');
-export const getStaleTweaks = (items: VersionItem[]) => invoke<string[]>('get_stale_tweaks', { items });
-export const restoreDeprecatedTweaks = (items: BatchItem[]) =>
-  invoke<DeprecatedRestoreResult[]>('restore_deprecated_tweaks', { items });
+// Tweaks travel by id (and option); the core resolves every definition from its own catalogue.
+const refs = (ids: readonly string[]) => ids.map((id) => ({ id }));
 
-export const applyTweak = (tweakId: string, tweakDef: TweakDef, option?: string) =>
-  invoke<string>('apply_tweak', option === undefined ? { tweakId, tweakDef } : { tweakId, tweakDef, option });
-export const undoTweak = (tweakId: string, tweakDef: TweakDef) =>
-  invoke<string>('undo_tweak', { tweakId, tweakDef });
-export const applyTweaksBatch = (items: BatchItem[]) => invoke<BatchPair[]>('apply_tweaks_batch', { items });
-export const undoTweaksBatch = (items: BatchItem[]) => invoke<BatchPair[]>('undo_tweaks_batch', { items });
+export const getCatalogue = () => invoke<CatalogueAnswer>('get_catalogue');
+/** The core fetches the service's catalogue, verifies it and keeps it; rejects when it does not. */
+export const refreshCatalogue = () => invoke<CatalogueAnswer>('refresh_catalogue');
+
+export const getAppliedTweaks = () => invoke<string[]>('get_applied_tweaks');
+export const getStaleTweaks = (ids: readonly string[]) => invoke<string[]>('get_stale_tweaks', { items: refs(ids) });
+export const restoreDeprecatedTweaks = () => invoke<DeprecatedRestoreResult[]>('restore_deprecated_tweaks');
+
+export const applyTweak = (tweakId: string, option?: string) =>
+  invoke<string>('apply_tweak', option === undefined ? { tweakId } : { tweakId, option });
+export const undoTweak = (tweakId: string) => invoke<string>('undo_tweak', { tweakId });
+export const applyTweaksBatch = (items: TweakItem[], restorePoint: RestorePointChoice = 'make') =>
+  invoke<BatchAnswer>('apply_tweaks_batch', { items, restorePoint });
+export const undoTweaksBatch = (ids: readonly string[]) => invoke<BatchAnswer>('undo_tweaks_batch', { items: refs(ids) });
 
 export const getChangeJournal = () => invoke<JournalRecord[]>('get_change_journal');
 /** Puts back the values the journal recorded before the tweak changed them; undo's arguments. */
-export const restorePreviousValues = (tweakId: string, tweakDef: TweakDef) =>
-  invoke<string>('restore_previous_values', { tweakId, tweakDef });
-export const checkDrift = (items: BatchItem[]) => invoke<DriftReport[]>('check_drift', { items });
-export const previewTweaks = (items: BatchItem[]) => invoke<TweakPreview[]>('preview_tweaks', { items });
+export const restorePreviousValues = (tweakId: string) => invoke<string>('restore_previous_values', { tweakId });
+export const checkDrift = (items: TweakItem[]) => invoke<DriftReport[]>('check_drift', { items });
+export const previewTweaks = (items: TweakItem[]) => invoke<TweakPreview[]>('preview_tweaks', { items });
+/** Reads a selection file's text; rejects with "NAME:LINE: reason". */
+export const readSelection = (text: string, name: string) => invoke<SelectionRead>('read_selection', { text, name });
 
 export const getSystemInfo = () => invoke<SystemInfo>('get_system_info');
 export const getLiveStats = () => invoke<LiveStats>('get_live_stats');
@@ -45,6 +53,8 @@ export const clearTempFiles = () => invoke<number>('clear_temp_files');
 export const restartExplorer = () => invoke<string>('restart_explorer');
 
 export const createRestorePoint = () => invoke<string>('create_restore_point');
+/** Whether Korvane has made a restore point on this PC before; the core keeps the one record. */
+export const isRestorePointRecorded = () => invoke<boolean>('is_restore_point_recorded');
 export const getRestorePoints = () => invoke<RestorePoint[]>('get_restore_points');
 export const runSystemRestore = (sequenceNumber: number) =>
   invoke<null>('run_system_restore', { sequenceNumber });
@@ -61,4 +71,5 @@ export const sendTelemetryPing = (appliedTweaks: string[]) =>
 export const getMachineId = () => invoke<string>('get_machine_id');
 
 export const loadLog = () => invoke<string[]>('load_log');
-export const saveLog = (entries: string[]) => invoke<null>('save_log', { entries });
+/** Empties the log the core keeps; the core then sends "activity-log". */
+export const clearLog = () => invoke<null>('clear_log');

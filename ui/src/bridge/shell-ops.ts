@@ -2,7 +2,7 @@
 // The core registers these names beside its command table; this is the one
 // place the page names them.
 import { invoke } from './client';
-import type { SignedCatalogue, UpdateInfo } from './types';
+import type { UpdateInfo } from './types';
 
 export const SHELL_OPS = {
   windowMinimize: 'window_minimize',
@@ -17,10 +17,6 @@ export const SHELL_OPS = {
   updateCheck: 'update_check',
   /** Downloads, verifies and installs the update the last check found. */
   updateInstall: 'update_install',
-  /** GET /api/tweaks (8 s) with its signature; rejects unless it verifies. */
-  fetchCatalogue: 'fetch_catalogue',
-  /** {catalogue, signature}: whether a cached copy still verifies. */
-  verifyCatalogue: 'verify_catalogue',
   /** GET /api/games (6 s): the parsed JSON object. */
   fetchGames: 'fetch_games',
   /** GET /api/stats/tweaks (6 s): the parsed JSON object. */
@@ -41,9 +37,6 @@ export const openUrl = (url: string) => invoke<null>(SHELL_OPS.openUrl, { url })
 export const appRestart = () => invoke<null>(SHELL_OPS.appRestart);
 export const updateCheck = () => invoke<UpdateInfo>(SHELL_OPS.updateCheck);
 export const updateInstall = () => invoke<null>(SHELL_OPS.updateInstall);
-export const fetchCatalogue = () => invoke<SignedCatalogue>(SHELL_OPS.fetchCatalogue);
-export const verifyCatalogue = (signed: SignedCatalogue) =>
-  invoke<boolean>(SHELL_OPS.verifyCatalogue, { catalogue: signed.catalogue, signature: signed.signature });
 export const fetchGames = () => invoke<unknown>(SHELL_OPS.fetchGames);
 export const fetchTweakStats = () => invoke<unknown>(SHELL_OPS.fetchTweakStats);
 export const websiteUrl = () => invoke<string>(SHELL_OPS.websiteUrl);

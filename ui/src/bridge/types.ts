@@ -9,31 +9,90 @@ export interface RegEntry {
   DefaultState?: string;
 }
 
-/** A tweak's definition as the core reads it; every other key rides along unread. */
-export interface TweakDef {
+/** An option of a catalogue entry; the values and scripts it has replace the entry's own. */
+export interface TweakOption {
+  id: string;
+  label: string;
+  description?: string;
+  registry?: RegEntry[];
+  apply_script?: string;
+  undo_script?: string;
+}
+
+/** One tweak of the core's catalogue, as `get_catalogue` sends it (the page never sends one back). */
+export interface CatalogueEntry {
+  name: string;
+  description: string;
+  category: string;
+  tags: string[];
+  impact: string;
+  risk: string;
+  targets?: string[];
+  compatibility: string;
+  requires_admin: boolean;
+  default_enabled?: boolean;
+  requires_reboot?: boolean;
+  show_warning?: boolean;
+  warning_text?: string;
+  laptop_warning?: string;
+  undoable?: boolean;
+  always_first?: boolean;
+  hidden?: boolean;
+  disabled?: boolean;
+  disabled_reason?: string;
+  deprecated?: boolean;
+  auto_restore_deprecated?: boolean;
+  options?: TweakOption[];
   registry?: RegEntry[];
   apply_script?: string;
   undo_script?: string;
   script_timeout_secs?: number;
   needs_explorer_restart?: boolean;
   definition_version?: number;
+  /** Keys the page does not read (services, note, ...) come along too. */
   [key: string]: unknown;
 }
 
-export interface BatchItem {
-  id: string;
-  def: TweakDef;
-  /** The option the definition was resolved with, for an entry with options; the core records it. */
-  option?: string;
+/** The catalogue the core holds: built in, or a refresh it fetched and verified itself. */
+export interface CatalogueAnswer {
+  version: number;
+  source: 'built-in' | 'service';
+  /** Tweak id to entry, in catalogue order, hidden entries left out. */
+  tweaks: Record<string, CatalogueEntry>;
 }
 
-export interface VersionItem {
+/** A tweak by id, with the option to resolve it with for an entry with options. */
+export interface TweakItem {
   id: string;
-  definition_version: number;
+  option?: string;
 }
 
 /** [tweak id, error text or null for success] */
 export type BatchPair = [string, string | null];
+
+/** "make" asks the core for a restore point first unless one was made before; "skip" goes on without. */
+export type RestorePointChoice = 'make' | 'skip';
+
+export type RestorePointStatus = 'recorded' | 'made' | 'not_made' | 'failed' | 'not_elevated' | 'skipped';
+
+/**
+ * What `apply_tweaks_batch` and `undo_tweaks_batch` answer. "nothing": every item was skipped and
+ * nothing ran; "stopped" (apply only): Windows made no restore point, so nothing was applied.
+ */
+export interface BatchAnswer {
+  outcome: 'done' | 'nothing' | 'stopped';
+  results: BatchPair[];
+  skipped: { id: string; reason: string }[];
+  applied: number;
+  failed: number;
+  /** Null for undo. */
+  restore_point: { status: RestorePointStatus; reason: string | null } | null;
+}
+
+/** A parsed selection file, as `read_selection` answers it. */
+export interface SelectionRead {
+  tweaks: TweakItem[];
+}
 
 export interface DeprecatedRestoreResult {
   id: string;
@@ -106,6 +165,17 @@ export interface TweakProgress {
   error: string | null;
 }
 
+/** "restore-point": sent by `apply_tweaks_batch` around the restore point it makes. */
+export interface RestorePointEvent {
+  status: 'creating' | 'made' | 'not_made' | 'failed' | 'not_elevated';
+  reason: string | null;
+}
+
+/** "activity-log": the whole log after a change, newest first. */
+export interface ActivityLogEvent {
+  lines: string[];
+}
+
 export interface GameStarted {
   name: string;
   pid: number;
@@ -118,12 +188,6 @@ export interface UpdateInfo {
   version: string;
   notes?: string;
   pub_date?: string;
-}
-
-/** The catalogue body exactly as served, with its minisign signature. */
-export interface SignedCatalogue {
-  catalogue: string;
-  signature: string;
 }
 
 /** One value the change journal holds: what it was before a tweak changed it. */

@@ -1,5 +1,4 @@
 import { useState } from 'preact/hooks';
-import type { Catalogue } from '../catalogue/types';
 import { SCREEN_COMPONENTS, START_SCREEN, type ScreenId } from '../screens';
 import { appliedIds } from '../tweaks/states';
 import { useTweakStore } from '../tweaks/store';
@@ -21,13 +20,13 @@ import { Toasts } from './toasts/Toasts';
 import { useToasts } from './toasts/use-toasts';
 import './frame/frame.css';
 
-export function Root({ catalogue }: { catalogue: Catalogue }) {
+export function Root() {
   const { toasts, showToast } = useToasts();
   const [screen, setScreen] = useState<ScreenId>(START_SCREEN);
   const [optimizerTab, setOptimizerTab] = useState('recommended');
   const [optimizerSearch, setOptimizerSearch] = useState('');
   const [dialog, setDialog] = useState<DialogState>(NO_DIALOG);
-  const store = useTweakStore(catalogue, localStorage, showToast);
+  const store = useTweakStore(localStorage, showToast);
   const updater = useUpdater(showToast);
   const machine = useMachine();
   const rules = useTweakRules(store.tweaks, store.states, machine.systemInfo, machine.isLaptop);

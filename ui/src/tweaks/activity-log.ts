@@ -1,55 +1,47 @@
-import { useCallback, useEffect, useRef, useState } from 'preact/hooks';
-import { loadLog as loadLogCommand, saveLog } from '../bridge';
-
-export const LOG_LIMIT = 200;
-const SAVE_DELAY_MS = 1000;
-
-export function logLine(message: string, now = new Date()): string {
-  return `[${now.toLocaleTimeString()}] ${message}`;
-}
+import { useCallback, useLayoutEffect, useRef, useState } from 'preact/hooks';
+import { clearLog as clearLogCommand, loadLog as loadLogCommand, onActivityLog } from '../bridge';
 
 export interface ActivityLog {
-  /** Newest first. */
+  /** The core's log, newest first; the page writes no line of it. */
   log: string[];
-  addLog(message: string): void;
+  /** Asks the core to empty the log. */
   clearLog(): void;
-  /** The launch load; from its end on, every change is saved a second later. */
+  /**
+   * Reads the log the core keeps: at launch, and again where lines that another process
+   * (`korvane apply`) wrote may be missing. A failed read leaves the log as it is.
+   */
   loadLog(): Promise<void>;
 }
 
 export function useActivityLog(): ActivityLog {
   const [log, setLog] = useState<string[]>([]);
-  const [loaded, setLoaded] = useState(false);
-  // The log as it stood when the load ended: not a change, so not saved.
-  const baseline = useRef<string[] | null>(null);
+  // Counts the core's "activity-log" events: a read answered after one of them is older than it.
+  const changes = useRef(0);
 
-  const addLog = useCallback((message: string) => {
-    setLog((lines) => [logLine(message), ...lines].slice(0, LOG_LIMIT));
-  }, []);
-  const clearLog = useCallback(() => setLog([]), []);
+  // Subscribed before the launch's first read leaves (a layout effect too), so no change is missed.
+  useLayoutEffect(
+    () =>
+      onActivityLog(({ lines }) => {
+        if (!Array.isArray(lines)) return;
+        changes.current += 1;
+        setLog(lines);
+      }),
+    [],
+  );
 
   const loadLog = useCallback(async () => {
-    let lines: string[] = [];
+    const asked = changes.current;
     try {
-      lines = await loadLogCommand();
+      const lines = await loadLogCommand();
+      if (Array.isArray(lines) && changes.current === asked) setLog(lines);
     } catch {
-      // A failed load leaves the log as it is.
+      // The log stays as it is; the next change the core sends brings it all.
     }
-    setLog((current) => {
-      const next = Array.isArray(lines) && lines.length > 0 ? lines.slice(0, LOG_LIMIT) : current;
-      baseline.current = next;
-      return next;
-    });
-    setLoaded(true);
   }, []);
 
-  useEffect(() => {
-    if (!loaded || log === baseline.current) return;
-    const timer = setTimeout(() => {
-      saveLog(log).catch(() => {});
-    }, SAVE_DELAY_MS);
-    return () => clearTimeout(timer);
-  }, [log, loaded]);
+  const clearLog = useCallback(() => {
+    clearLogCommand().catch(() => {});
+  }, []);
 
-  return { log, addLog, clearLog, loadLog };
+  return { log, clearLog, loadLog };
 }

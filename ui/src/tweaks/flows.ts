@@ -1,13 +1,19 @@
-// The flows that change the system from the page: the review before applying, the batch apply
-// (restore point first), the one-click profiles and undo all. Plain functions over a context, so
-// tests drive them with the mock bridge and no rendering.
+// The flows that change the system from the page: the review before applying, the batch apply,
+// the one-click profiles and undo all. The core runs a batch whole (order, what this PC can take,
+// the restore point and its log); the page asks, follows the core's events in the progress dialog
+// and takes the answer into the states. Plain functions over a context, so tests drive them with
+// the mock bridge and no rendering.
 import {
   applyTweaksBatch,
-  createRestorePoint,
   errorText,
   isElevated,
+  isRestorePointRecorded,
+  onRestorePoint,
   onTweakProgress,
+  type BatchAnswer,
   type BatchPair,
+  type RestorePointChoice,
+  type TweakItem,
   type TweakProgress,
 } from '../bridge';
 import { tweakName } from '../catalogue/catalogue';
@@ -15,18 +21,17 @@ import type { Catalogue } from '../catalogue/types';
 import type { ScreenId } from '../screens/screens';
 import { NO_DIALOG, type DialogState, type ProgressState, type ReviewState } from '../shell/dialogs/dialog-state';
 import type { ShowToast } from '../shell/toasts/use-toasts';
-import { noPointLogLine, readListing, restoreOutcome } from './restore-status';
 import type { ProfileId } from './rules';
 import type { TweakStore } from './store';
 import type { TweakRules } from './use-rules';
 
-export const RESTORE_STATE_KEY = 'korvane:restore_state';
 export const EXPLORER_RESTART_ID = '__explorer_restart__';
+const NOTHING_TO_APPLY = 'No compatible optimisations are selected for this PC.';
 
 export interface TweakFlows {
   /** Opens the review dialog for the compatible ones of `ids`; "Apply Now" runs the batch. */
   review(ids: string[]): Promise<void>;
-  /** The batch apply, restore point first when none is recorded. */
+  /** The batch apply; the core makes the restore point first when none is recorded. */
   applyBatch(ids: string[]): Promise<void>;
   /** A one-click profile: the optimiser on its tab and the review, or a toast when there is nothing to do. */
   runProfile(profile: ProfileId): Promise<void>;
@@ -42,7 +47,6 @@ export interface TweakFlows {
 export interface FlowContext {
   store(): TweakStore;
   rules(): TweakRules;
-  storage: Storage;
   showToast: ShowToast;
   openDialog(dialog: DialogState): void;
   /** Changes the open progress dialog; ignored when another dialog has replaced it. */
@@ -51,13 +55,10 @@ export interface FlowContext {
   setOptimizerTab(tab: string): void;
 }
 
-export function restorePointRecorded(storage: Storage): boolean {
-  return storage.getItem(RESTORE_STATE_KEY) === 'created';
-}
-
-async function elevated(): Promise<boolean> {
+/** A yes-or-no question to the core; one that fails counts as no. */
+async function ask(question: () => Promise<boolean>): Promise<boolean> {
   try {
-    return (await isElevated()) === true;
+    return (await question()) === true;
   } catch {
     return false;
   }
@@ -67,21 +68,35 @@ function progressName(catalogue: Catalogue, id: string): string {
   return id === EXPLORER_RESTART_ID ? 'Restart Explorer' : tweakName(catalogue, id);
 }
 
-/** Follows "tweak-progress" into the progress dialog until the returned function is called. */
+/**
+ * Follows the core's "restore-point" and "tweak-progress" events into the progress dialog until
+ * the returned function is called: the restore phase while the point is being made (and, when
+ * Windows made none, until the answer says what next), then one line per tweak.
+ */
 function followProgress(context: FlowContext, busyStatus: string): () => void {
   const catalogue = context.store().tweaks;
-  return onTweakProgress((event: TweakProgress) => {
+  const stopRestore = onRestorePoint(({ status }) => {
+    if (status === 'not_made') return;
+    context.updateProgress((progress) => ({ ...progress, phase: status === 'creating' ? 'restore' : 'tweaks' }));
+  });
+  const stopTweaks = onTweakProgress((event: TweakProgress) => {
     const name = progressName(catalogue, event.id);
     context.updateProgress((progress) =>
       event.status === busyStatus
-        ? { ...progress, currentName: name }
+        ? { ...progress, phase: 'tweaks', total: event.total, currentName: name }
         : {
             ...progress,
+            phase: 'tweaks',
+            total: event.total,
             currentName: '',
             items: [...progress.items, { name, status: event.status, error: event.error ?? null }],
           },
     );
   });
+  return () => {
+    stopRestore();
+    stopTweaks();
+  };
 }
 
 export async function review(context: FlowContext, ids: string[], onApply: (ids: string[]) => void): Promise<void> {
@@ -89,19 +104,19 @@ export async function review(context: FlowContext, ids: string[], onApply: (ids:
   const store = context.store();
   const compatible = ids.filter((id) => rules.isCompatible(id));
   if (compatible.length === 0) return;
-  const isAdmin = await elevated();
-  const definitions = compatible.map((id) => ({ id, def: store.resolved(id)! }));
+  const [isAdmin, recorded] = await Promise.all([ask(isElevated), ask(isRestorePointRecorded)]);
+  const shown = compatible.map((id) => ({ id, entry: store.displayed(id)! }));
   const state: ReviewState = {
     ids: compatible,
     selectedCount: compatible.length,
-    adminCount: definitions.filter(({ def }) => def.requires_admin).length,
-    rebootCount: definitions.filter(({ def }) => def.requires_reboot).length,
-    warnings: definitions.flatMap(({ id, def }) => {
-      const warning = rules.warningOfDefinition(id, def);
-      return warning ? [{ id, name: def.name, warning }] : [];
+    adminCount: shown.filter(({ entry }) => entry.requires_admin).length,
+    rebootCount: shown.filter(({ entry }) => entry.requires_reboot).length,
+    warnings: shown.flatMap(({ id, entry }) => {
+      const warning = rules.warningOfShown(id, entry);
+      return warning ? [{ id, name: entry.name, warning }] : [];
     }),
-    ...restoreRow(restorePointRecorded(context.storage), isAdmin),
-    preview: definitions.map(({ id, def }) => ({ id, def, name: def.name })),
+    ...restoreRow(recorded, isAdmin),
+    preview: shown.map(({ id, entry }) => ({ ...store.item(id), name: entry.name })),
   };
   context.openDialog({ kind: 'review', review: state, onApply });
 }
@@ -112,80 +127,77 @@ function restoreRow(recorded: boolean, isAdmin: boolean): Pick<ReviewState, 'res
   return { restoreStatus: 'Run as Administrator to create restore protection before applying.', restoreTone: 'admin' };
 }
 
-export async function applyBatch(context: FlowContext, ids: string[]): Promise<void> {
+/** The batch call; one that fails as a whole counts against every tweak, as a worker failure does. */
+async function runBatch(items: TweakItem[], restorePoint: RestorePointChoice): Promise<BatchAnswer> {
+  try {
+    return await applyTweaksBatch(items, restorePoint);
+  } catch (error) {
+    const text = errorText(error);
+    const results = items.map(({ id }): BatchPair => [id, text]);
+    return { outcome: 'done', results, skipped: [], applied: 0, failed: results.length, restore_point: null };
+  }
+}
+
+export async function applyBatch(
+  context: FlowContext,
+  ids: string[],
+  restorePoint: RestorePointChoice = 'make',
+): Promise<void> {
   const rules = context.rules();
   const compatible = ids.filter((id) => rules.isCompatible(id));
   if (compatible.length === 0) {
-    context.showToast('No compatible optimisations are selected for this PC.', 'info');
+    context.showToast(NOTHING_TO_APPLY, 'info');
     return;
   }
   const total = compatible.length;
   const store = context.store();
-
-  if (!restorePointRecorded(context.storage) && !(await makeRestorePoint(context, total))) {
-    store.addLog('Batch stopped — no restore point');
-    context.openDialog(NO_DIALOG);
-    context.showToast('Nothing was applied.', 'info');
-    return;
-  }
-
+  // Asked first only to open on the right phase; the core decides whether it makes a point.
+  const pointFirst = restorePoint === 'make' && !(await ask(isRestorePointRecorded));
   context.openDialog({
     kind: 'progress',
-    progress: { phase: 'tweaks', operation: 'apply', total, currentName: '', items: [] },
+    progress: { phase: pointFirst ? 'restore' : 'tweaks', operation: 'apply', total, currentName: '', items: [] },
   });
-  store.startBatch(total);
+  store.startBatch();
   const stop = followProgress(context, 'applying');
+  let answer: BatchAnswer;
   try {
-    let pairs: BatchPair[];
-    try {
-      pairs = await applyTweaksBatch(compatible.map((id) => store.applyItem(id)!));
-    } catch (error) {
-      const text = errorText(error);
-      pairs = compatible.map((id): BatchPair => [id, text]);
-    }
-    const counts = context.store().finishBatch(pairs);
-    context.updateProgress((progress) => ({ ...progress, phase: 'done', currentName: '', ...counts }));
+    answer = await runBatch(compatible.map((id) => store.item(id)), restorePoint);
   } finally {
     stop();
   }
-}
 
-/**
- * The restore point before a first batch. False only when the user chose to stop after Windows
- * made no point; a refused creation or a process without elevation goes on as before.
- */
-async function makeRestorePoint(context: FlowContext, total: number): Promise<boolean> {
-  const store = context.store();
-  context.openDialog({ kind: 'progress', progress: { phase: 'restore', total, currentName: '', items: [] } });
-  store.addLog('Creating restore point…');
-  if (!(await elevated())) {
-    store.addLog('⚠ Restore point skipped — run Korvane as Administrator to enable this');
-    return true;
+  if (answer.outcome === 'done') {
+    const counts = context.store().finishBatch(answer.results);
+    context.updateProgress((progress) => ({ ...progress, phase: 'done', currentName: '', ...counts }));
+    return;
   }
-  const before = await readListing();
-  let output: unknown;
-  try {
-    output = await createRestorePoint();
-  } catch {
-    store.addLog('⚠ Restore point failed — run as Administrator and try again');
-    return true;
+  context.store().finishBatch([]);
+  if (answer.outcome === 'nothing') {
+    context.openDialog(NO_DIALOG);
+    context.showToast(NOTHING_TO_APPLY, 'info');
+    return;
   }
-  const outcome = restoreOutcome(before, await readListing(), typeof output === 'string' ? output : '');
-  if (outcome.made) {
-    context.storage.setItem(RESTORE_STATE_KEY, 'created');
-    store.addLog('✓ Restore point created');
-    return true;
-  }
-  store.addLog(noPointLogLine(outcome.reason));
+  // Stopped: Windows made no restore point. The core has logged it; the user chooses.
   const goOn = await new Promise<boolean>((choose) =>
     context.openDialog({
       kind: 'progress',
-      progress: { phase: 'restore', total, currentName: '', items: [], restoreMissing: { reason: outcome.reason } },
+      progress: {
+        phase: 'restore',
+        operation: 'apply',
+        total,
+        currentName: '',
+        items: [],
+        restoreMissing: { reason: answer.restore_point?.reason ?? null },
+      },
       onRestoreChoice: choose,
     }),
   );
-  if (goOn) store.addLog('Going on without a restore point');
-  return goOn;
+  if (goOn) {
+    await applyBatch(context, ids, 'skip');
+    return;
+  }
+  context.openDialog(NO_DIALOG);
+  context.showToast('Nothing was applied.', 'info');
 }
 
 export async function runProfile(context: FlowContext, profile: ProfileId, onApply: (ids: string[]) => void) {

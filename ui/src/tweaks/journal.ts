@@ -1,7 +1,7 @@
 // What the page makes of the core's change journal and drift answers: which applied tweaks can be
 // put back to the user's own previous values (those that differ from what Undo would write), and
 // the registry value texts in the form the page shows them.
-import type { DriftValue, JournalRecord, RegEntry, TweakDef, ValuePreview } from '../bridge';
+import type { CatalogueEntry, DriftValue, JournalRecord, RegEntry, ValuePreview } from '../bridge';
 
 export const REMOVE_ENTRY = '<RemoveEntry>';
 
@@ -71,11 +71,11 @@ export function differsFromOriginal(record: JournalRecord, entry: RegEntry | und
 
 /**
  * The journal's records of each tweak whose own previous values differ from the OriginalValue
- * texts of its definition (the unchanged catalogue entry Undo sends), keyed by tweak id.
+ * texts of its catalogue entry (what Undo writes back), keyed by tweak id.
  */
 export function restorableTweaks(
   journal: JournalRecord[],
-  definition: (id: string) => TweakDef | undefined,
+  definition: (id: string) => Pick<CatalogueEntry, 'registry'> | undefined,
 ): Record<string, JournalRecord[]> {
   const byTweak: Record<string, JournalRecord[]> = {};
   for (const record of journal) (byTweak[record.tweakId] ??= []).push(record);

@@ -1,24 +1,22 @@
-import { checkDrift, getAppliedTweaks, getStaleTweaks, restoreDeprecatedTweaks, type DriftReport, type TweakDef } from '../bridge';
-import { tweakName } from '../catalogue/catalogue';
+import { checkDrift, getAppliedTweaks, getStaleTweaks, restoreDeprecatedTweaks, type DriftReport } from '../bridge';
 import type { Catalogue } from '../catalogue/types';
 import { appliedState, errorState, idleState, updateExisting } from './states';
 import type { TweakStates } from './types';
 
 export interface ScanTarget {
   setStates(change: (states: TweakStates) => TweakStates): void;
-  addLog(message: string): void;
-  /** The definition a tweak was applied with (its chosen option folded in); the drift check needs it. */
-  resolved?(id: string): TweakDef | undefined;
+  /** The option a tweak was applied with, for an entry with options; the drift check compares against it. */
+  optionOf(id: string): string | undefined;
   /** The applied tweaks whose values no longer hold what they set. */
   setDrift?(reports: DriftReport[]): void;
 }
 
 /**
- * Reconciles the page with what the core records as applied: marks those
- * tweaks applied, undoes deprecated ones marked for automatic restore, and
- * offers again the ones applied under an older definition, then asks once
- * which of the rest were changed back behind Korvane's back. A failing call
- * ends the scan quietly; whatever was done stays.
+ * Reconciles the page with what the core records as applied: marks those tweaks applied, has
+ * the core undo deprecated ones marked for automatic restore, offers again the ones applied
+ * under an older definition, then asks once which of the rest were changed back behind
+ * Korvane's back. The core writes the log lines. A failing call ends the scan quietly; whatever
+ * was done stays.
  */
 export async function runLaunchScan(catalogue: Catalogue, target: ScanTarget): Promise<void> {
   try {
@@ -26,9 +24,11 @@ export async function runLaunchScan(catalogue: Catalogue, target: ScanTarget): P
     if (applied.length === 0) return;
     target.setStates((states) => updateExisting(states, applied, appliedState));
 
-    const deprecated = applied.filter((id) => catalogue[id]?.deprecated && catalogue[id]?.auto_restore_deprecated);
-    if (deprecated.length > 0) {
-      const results = await restoreDeprecatedTweaks(deprecated.map((id) => ({ id, def: catalogue[id]! })));
+    // The core finds the deprecated ones itself; asked only when the catalogue says there are some.
+    const deprecated = new Set(applied.filter((id) => catalogue[id]?.deprecated && catalogue[id]?.auto_restore_deprecated));
+    if (deprecated.size > 0) {
+      const results = await restoreDeprecatedTweaks();
+      for (const { id } of results) deprecated.add(id);
       target.setStates((states) => {
         let next = states;
         for (const { id, error } of results) {
@@ -36,30 +36,23 @@ export async function runLaunchScan(catalogue: Catalogue, target: ScanTarget): P
         }
         return next;
       });
-      for (const { id, error } of results) {
-        const name = tweakName(catalogue, id);
-        target.addLog(error === null ? `Deprecated tweak restored to default: ${name}` : `Deprecated restore failed: ${name}`);
-      }
     }
 
-    let still = applied.filter((id) => !deprecated.includes(id) && catalogue[id]);
+    let still = applied.filter((id) => !deprecated.has(id) && catalogue[id]);
+    // Only an entry with a definition version can have been applied under an older one.
     const versioned = still.filter((id) => (catalogue[id]?.definition_version ?? 0) > 0);
     if (versioned.length > 0) {
-      const stale = await getStaleTweaks(
-        versioned.map((id) => ({ id, definition_version: catalogue[id]!.definition_version! })),
-      );
+      const stale = await getStaleTweaks(versioned);
       target.setStates((states) => updateExisting(states, stale, idleState));
       still = still.filter((id) => !stale.includes(id));
     }
 
-    const checked = still.flatMap((id) => {
-      const def = target.resolved?.(id);
-      return def ? [{ id, def }] : [];
-    });
-    if (checked.length > 0 && target.setDrift) {
-      const drifted = (await checkDrift(checked)).filter((report) => report.values.length > 0);
-      target.setDrift(drifted);
-      for (const { id } of drifted) target.addLog(`⚠ Changed back by Windows: ${tweakName(catalogue, id)}`);
+    if (still.length > 0 && target.setDrift) {
+      const items = still.map((id) => {
+        const option = target.optionOf(id);
+        return option === undefined ? { id } : { id, option };
+      });
+      target.setDrift((await checkDrift(items)).filter((report) => report.values.length > 0));
     }
   } catch {
     // Silent by design: the store still becomes ready.

@@ -1,3 +1,4 @@
+import type { TweakItem } from '../bridge';
 import type { CatalogueEntry, TweakOption } from '../catalogue/types';
 
 export const OPTIONS_KEY = 'korvane:tweak_options:v1';
@@ -19,17 +20,22 @@ export function chosenOption(entry: CatalogueEntry, chosenId: string | undefined
   return options.find((option) => option.id === chosenId) ?? options[0];
 }
 
-/** What is sent to the core: the entry with its chosen option folded in. */
-export function resolveDefinition(entry: CatalogueEntry, chosenId: string | undefined): CatalogueEntry {
+/**
+ * The entry as the review shows it: named and described with the chosen option. Display only:
+ * the core resolves what runs from the id and the option.
+ */
+export function displayedEntry(entry: CatalogueEntry, chosenId: string | undefined): CatalogueEntry {
   const option = chosenOption(entry, chosenId);
   if (!option) return entry;
-  const resolved: CatalogueEntry = {
+  return {
     ...entry,
     name: `${entry.name} - ${option.label}`,
     description: option.description ? `${entry.description} ${option.description}` : entry.description,
   };
-  if (option.registry !== undefined) resolved.registry = option.registry;
-  if (option.apply_script !== undefined) resolved.apply_script = option.apply_script;
-  if (option.undo_script !== undefined) resolved.undo_script = option.undo_script;
-  return resolved;
+}
+
+/** What the core is asked to apply for a tweak: its id, and the option in force for an entry with options. */
+export function tweakItem(entry: CatalogueEntry | undefined, id: string, chosenId: string | undefined): TweakItem {
+  const option = entry && chosenOption(entry, chosenId);
+  return option ? { id, option: option.id } : { id };
 }

@@ -1,10 +1,22 @@
-// What a selection file means on this machine: the applied tweaks written out, and a file read
-// back into the queue under the rules that gate queueing by hand.
+// What a selection file means on this machine: the applied tweaks written out, and a file the
+// core has read put into the queue under the rules that gate queueing by hand.
+import type { TweakItem } from '../bridge';
 import type { Catalogue, CatalogueEntry } from '../catalogue/types';
 import { chosenOption } from './resolve';
 import { entryOf, isCompatible, MEDAL_EXCLUDED, X3D_EXCLUDED, type MachineFacts } from './rules';
-import type { SelectionItem } from './selection-file';
 import type { TweakStates } from './types';
+
+/** One tweak of a selection file, with the option it applies with for an entry with options. */
+export type SelectionItem = TweakItem;
+
+/**
+ * A selection file's text as `korvane export` writes it: two-space indented JSON ending with a
+ * new line. Reading one is the core's (`read_selection`), as strict as the command line.
+ */
+export function writeSelection(tweaks: readonly SelectionItem[]): string {
+  const items = tweaks.map(({ id, option }) => (option === undefined ? { id } : { id, option }));
+  return `${JSON.stringify({ format: 'korvane-selection', version: 1, tweaks: items }, null, 2)}\n`;
+}
 
 export interface SkippedItem {
   id: string;

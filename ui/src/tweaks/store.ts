@@ -1,23 +1,26 @@
 import { useCallback, useEffect, useRef, useState } from 'preact/hooks';
+import { getCatalogue, refreshCatalogue, type BatchPair, type CatalogueAnswer, type DriftValue, type TweakItem } from '../bridge';
 import { withoutHidden } from '../catalogue/catalogue';
-import { loadCachedCatalogue, refreshCatalogue } from '../catalogue/refresh';
 import type { Catalogue, CatalogueEntry } from '../catalogue/types';
-import type { BatchItem, BatchPair, DriftValue } from '../bridge';
 import type { ShowToast } from '../shell/toasts/use-toasts';
 import * as actions from './actions';
 import { useActivityLog, type ActivityLog } from './activity-log';
 import { runLaunchScan } from './launch-scan';
-import { chosenOption, OPTIONS_KEY, readChosenOptions, resolveDefinition } from './resolve';
+import { displayedEntry, OPTIONS_KEY, readChosenOptions, tweakItem } from './resolve';
 import { idleState, initialStates, readSelections, SELECTIONS_KEY, selectionsOf, withStatesFor } from './states';
 import type { TweakStates } from './types';
 
 const SELECTIONS_SAVE_DELAY_MS = 500;
+/** The catalogue until the core has sent its own. */
+const NO_TWEAKS: Catalogue = {};
 
 export interface TweakStore extends ActivityLog {
-  /** The catalogue in use, hidden entries dropped. */
+  /** The core's catalogue, hidden entries dropped; empty until `loadCatalogue` has it. */
   tweaks: Catalogue;
   states: TweakStates;
   setStates(change: TweakStates | ((states: TweakStates) => TweakStates)): void;
+  /** True once the launch's read of the catalogue has ended, whichever way. */
+  catalogueLoaded: boolean;
   /** True once the launch scan has ended, whichever way. */
   ready: boolean;
   /** True while a batch runs. */
@@ -26,10 +29,10 @@ export interface TweakStore extends ActivityLog {
   chosenOptions: Record<string, string>;
   /** Stores a choice at once. */
   chooseOption(id: string, optionId: string): void;
-  /** The definition sent to apply a tweak: its entry with the chosen option folded in. */
-  resolved(id: string): CatalogueEntry | undefined;
-  /** A batch item to apply a tweak: the resolved definition and the option in force, if any. */
-  applyItem(id: string): BatchItem | undefined;
+  /** The entry as the review shows it: named and described with the chosen option. */
+  displayed(id: string): CatalogueEntry | undefined;
+  /** What the core is asked to apply for a tweak: its id and the option in force. */
+  item(id: string): TweakItem;
   /** Flips a tweak's queue flag; nothing else. */
   toggle(id: string): void;
   applyTweak(id: string): Promise<void>;
@@ -39,27 +42,34 @@ export interface TweakStore extends ActivityLog {
   /** Applied tweak id to its values that were changed back behind Korvane's back (found at launch). */
   drift: Record<string, DriftValue[]>;
   undoTweaksBatch(ids: string[]): Promise<BatchPair[]>;
-  startBatch(count: number): void;
+  startBatch(): void;
   finishBatch(pairs: BatchPair[]): actions.BatchCounts;
-  /** The launch scan; call once per page load, once the launch catalogue is settled. */
+  /** The launch scan; call once per page load, once the catalogue is in. */
   scan(): Promise<void>;
-  /** At launch: takes the cached catalogue in place of the built-in one when it still verifies. */
-  loadCachedCatalogue(): Promise<void>;
-  /** Once per page load: takes the service's verified catalogue; failures change nothing. */
+  /** At launch: the catalogue the core holds. A failure leaves the catalogue as it is. */
+  loadCatalogue(): Promise<void>;
+  /** Once per page load: the core fetches and verifies the service's catalogue; failures change nothing. */
   refreshCatalogue(): Promise<void>;
 }
 
+const isCatalogueAnswer = (value: unknown): value is CatalogueAnswer => {
+  const tweaks = (value as CatalogueAnswer | null)?.tweaks;
+  return typeof tweaks === 'object' && tweaks !== null && !Array.isArray(tweaks);
+};
+
 const noToast: ShowToast = () => {};
 
+/** `initial` stands in for the core's catalogue where a test renders without a launch. */
 export function useTweakStore(
-  builtIn: Catalogue,
   storage: Storage = localStorage,
   showToast: ShowToast = noToast,
+  initial: Catalogue = NO_TWEAKS,
 ): TweakStore {
-  // Read once: a catalogue adopted later at launch takes its queue from what was saved then.
+  // Read once: the catalogue arrives after the first render and takes its queue from what was saved.
   const selections = useRef<Record<string, boolean> | null>(null);
   selections.current ??= readSelections(storage);
-  const [tweaks, setTweaks] = useState(() => withoutHidden(builtIn));
+  const [tweaks, setTweaks] = useState(() => withoutHidden(initial));
+  const [catalogueLoaded, setCatalogueLoaded] = useState(false);
   const [states, setStates] = useState<TweakStates>(() => initialStates(tweaks, selections.current!));
   const [ready, setReady] = useState(false);
   const [applying, setApplying] = useState(false);
@@ -68,8 +78,6 @@ export function useTweakStore(
   const activity = useActivityLog();
   // The scan runs on the catalogue in use when it starts, which may not have rendered yet.
   const inUse = useRef(tweaks);
-  const addLog = useRef(activity.addLog);
-  addLog.current = activity.addLog;
   const chosen = useRef(chosenOptions);
   chosen.current = chosenOptions;
   const toast = useRef(showToast);
@@ -77,19 +85,8 @@ export function useTweakStore(
 
   const target = useRef<actions.ActionTarget>({
     catalogue: () => inUse.current,
-    resolved: (id) => {
-      const entry = inUse.current[id];
-      return entry && resolveDefinition(entry, chosen.current[id]);
-    },
-    applyItem: (id) => {
-      const entry = inUse.current[id];
-      if (!entry) return undefined;
-      const option = chosenOption(entry, chosen.current[id]);
-      const def = resolveDefinition(entry, chosen.current[id]);
-      return option ? { id, def, option: option.id } : { id, def };
-    },
+    item: (id) => tweakItem(inUse.current[id], id, chosen.current[id]),
     setStates,
-    addLog: (message) => addLog.current(message),
     setApplying,
     showToast: (...args) => toast.current(...args),
     clearDrift: (ids) =>
@@ -121,38 +118,54 @@ export function useTweakStore(
     undoTweak: (id: string) => actions.undoTweak(target, id),
     restorePreviousValues: (id: string) => actions.restorePreviousValues(target, id),
     undoTweaksBatch: (ids: string[]) => actions.undoTweaksBatch(target, ids),
-    startBatch: (count: number) => actions.startBatch(target, count),
+    startBatch: () => actions.startBatch(target),
     finishBatch: (pairs: BatchPair[]) => actions.finishBatch(target, pairs),
   }).current;
 
-  /** Makes `next` the catalogue in use; ids new to the page get their state from `fresh`. */
-  const adopt = useCallback((next: Catalogue, fresh: (id: string) => TweakStates[string]) => {
-    const catalogue = withoutHidden(next);
+  /**
+   * Makes the core's answer the catalogue in use. Ids new to the page start idle, queued as
+   * the saved queue says; ids the new catalogue lacks keep their states and only leave the lists.
+   */
+  const adopt = useCallback((answer: unknown) => {
+    if (!isCatalogueAnswer(answer)) return;
+    const catalogue = withoutHidden(answer.tweaks);
     inUse.current = catalogue;
     setTweaks(catalogue);
-    // Ids the new catalogue lacks keep their states; they only drop out of the lists.
-    setStates((current) => withStatesFor(current, Object.keys(catalogue), fresh));
+    setStates((current) =>
+      withStatesFor(current, Object.keys(catalogue), (id) => ({ ...idleState(), enabled: selections.current![id] === true })),
+    );
   }, []);
+
+  const loadCatalogue = useCallback(async () => {
+    try {
+      adopt(await getCatalogue());
+    } catch {
+      // The page opens with what it has; the refresh may still bring a catalogue.
+    }
+    setCatalogueLoaded(true);
+  }, [adopt]);
+
+  const refresh = useCallback(async () => {
+    try {
+      adopt(await refreshCatalogue());
+    } catch {
+      // No service, no newer catalogue, or one that did not verify: the core keeps its own.
+    }
+  }, [adopt]);
 
   const scan = useCallback(async () => {
     await runLaunchScan(inUse.current, {
       setStates,
-      addLog: (message) => addLog.current(message),
-      resolved: target.resolved,
+      optionOf: (id) => target.item(id).option,
       setDrift: (reports) => setDrift(Object.fromEntries(reports.map(({ id, values }) => [id, values]))),
     });
     setReady(true);
   }, []);
 
-  const loadCached = useCallback(async () => {
-    const cached = await loadCachedCatalogue(storage);
-    if (cached) adopt(cached, (id) => ({ ...idleState(), enabled: selections.current![id] === true }));
-  }, [adopt, storage]);
-
-  const refresh = useCallback(async () => {
-    const fresh = await refreshCatalogue(storage);
-    if (fresh) adopt(fresh, idleState);
-  }, [adopt, storage]);
+  const displayed = useCallback((id: string) => {
+    const entry = inUse.current[id];
+    return entry && displayedEntry(entry, chosen.current[id]);
+  }, []);
 
   // A burst of queue changes is written once, half a second after the last.
   useEffect(() => {
@@ -168,17 +181,18 @@ export function useTweakStore(
     tweaks,
     states,
     setStates,
+    catalogueLoaded,
     ready,
     applying,
     drift,
     chosenOptions,
     chooseOption,
-    resolved: target.resolved,
-    applyItem: target.applyItem,
+    displayed,
+    item: target.item,
     toggle,
     ...operations,
     scan,
-    loadCachedCatalogue: loadCached,
+    loadCatalogue,
     refreshCatalogue: refresh,
   };
 }

@@ -14,7 +14,6 @@ interface FlowParts {
   showToast: ShowToast;
   setScreen(id: ScreenId): void;
   setOptimizerTab(tab: string): void;
-  storage?: Storage;
 }
 
 /** The flows bound to the root's live state; a flow started earlier sees the store as it is now. */
@@ -26,7 +25,6 @@ export function useTweakFlows(parts: FlowParts): flows.TweakFlows {
     const context: flows.FlowContext = {
       store: () => latest.current.store,
       rules: () => latest.current.rules,
-      storage: parts.storage ?? localStorage,
       showToast: (...args) => latest.current.showToast(...args),
       openDialog: (dialog) => latest.current.setDialog(dialog),
       updateProgress: (change: (progress: ProgressState) => ProgressState) =>
@@ -45,7 +43,7 @@ export function useTweakFlows(parts: FlowParts): flows.TweakFlows {
       undoAll: () => flows.undoAll(context),
       reapply: (ids: string[]) => flows.reapply(context, ids),
     };
-  }, [parts.storage]);
+  }, []);
 
   return { ...bound, progressOpen: parts.dialog.kind === 'progress' };
 }

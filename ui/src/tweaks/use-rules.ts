@@ -35,8 +35,8 @@ export interface TweakRules {
   isCompatible(id: string): boolean;
   /** The warning the tweak draws on this machine (on the entry as it is, option aside). */
   warningOf(id: string): WarningRecord | null;
-  /** The warning of a definition as it will be sent (chosen option folded in). */
-  warningOfDefinition(id: string, entry: CatalogueEntry): WarningRecord | null;
+  /** The warning of the entry as the review shows it (named after its chosen option). */
+  warningOfShown(id: string, entry: CatalogueEntry): WarningRecord | null;
 }
 
 export function useTweakRules(
@@ -79,7 +79,7 @@ export function useTweakRules(
         }
         return warnings.get(id) ?? null;
       },
-      warningOfDefinition: (id, entry) => warningFor(id, entry, facts),
+      warningOfShown: (id, entry) => warningFor(id, entry, facts),
     };
   }, [catalogue, states, facts, eligible, profiles, recommendations]);
 }

@@ -94,13 +94,14 @@ describe('serve mode', () => {
 
   it('sends the downloads nothing on screen waits for at low priority, everything else at the default', async () => {
     const fetch = serveWindow((body) => new Response(JSON.stringify({ id: JSON.parse(body).id, ok: true, value: null })));
-    const commands = ['fetch_catalogue', 'fetch_games', 'fetch_tweak_stats', 'get_applied_tweaks', 'update_check', 'send_telemetry_ping'];
+    const commands = ['refresh_catalogue', 'fetch_games', 'fetch_tweak_stats', 'get_catalogue', 'get_applied_tweaks', 'update_check', 'send_telemetry_ping'];
     for (const cmd of commands) await invoke(cmd);
     const priorities = fetch.mock.calls.map(([, init]) => [JSON.parse(String(init.body)).cmd, init.priority]);
     expect(priorities).toEqual([
-      ['fetch_catalogue', 'low'],
+      ['refresh_catalogue', 'low'],
       ['fetch_games', 'low'],
       ['fetch_tweak_stats', 'low'],
+      ['get_catalogue', 'auto'],
       ['get_applied_tweaks', 'auto'],
       ['update_check', 'auto'],
       ['send_telemetry_ping', 'auto'],

@@ -2,23 +2,31 @@ import { describe, expect, it } from 'vitest';
 import * as bridge from '../../src/bridge';
 import { installMockBridge } from '../support/mock-bridge';
 
-const def = { registry: [], apply_script: 'Write-Output 1' };
-
-// The argument keys are the contract with the core: a wrong key is refused there.
+// The argument keys are the contract with the core: a wrong key is refused there. No definition
+// travels: the core resolves every tweak from its id and option.
 describe('typed wrappers send the names and argument keys the core reads', () => {
   it.each([
+    ['get_catalogue', () => bridge.getCatalogue(), {}],
+    ['refresh_catalogue', () => bridge.refreshCatalogue(), {}],
     ['get_applied_tweaks', () => bridge.getAppliedTweaks(), {}],
-    ['get_stale_tweaks', () => bridge.getStaleTweaks([{ id: 'a', definition_version: 2 }]), { items: [{ id: 'a', definition_version: 2 }] }],
-    ['restore_deprecated_tweaks', () => bridge.restoreDeprecatedTweaks([{ id: 'a', def }]), { items: [{ id: 'a', def }] }],
-    ['apply_tweak', () => bridge.applyTweak('a', def), { tweakId: 'a', tweakDef: def }],
-    ['apply_tweak', () => bridge.applyTweak('a', def, 'au'), { tweakId: 'a', tweakDef: def, option: 'au' }],
-    ['undo_tweak', () => bridge.undoTweak('a', def), { tweakId: 'a', tweakDef: def }],
-    ['apply_tweaks_batch', () => bridge.applyTweaksBatch([{ id: 'a', def }]), { items: [{ id: 'a', def }] }],
-    ['undo_tweaks_batch', () => bridge.undoTweaksBatch([{ id: 'a', def }]), { items: [{ id: 'a', def }] }],
+    ['get_stale_tweaks', () => bridge.getStaleTweaks(['a', 'b']), { items: [{ id: 'a' }, { id: 'b' }] }],
+    ['restore_deprecated_tweaks', () => bridge.restoreDeprecatedTweaks(), {}],
+    ['apply_tweak', () => bridge.applyTweak('a'), { tweakId: 'a' }],
+    ['apply_tweak', () => bridge.applyTweak('a', 'au'), { tweakId: 'a', option: 'au' }],
+    ['undo_tweak', () => bridge.undoTweak('a'), { tweakId: 'a' }],
+    [
+      'apply_tweaks_batch',
+      () => bridge.applyTweaksBatch([{ id: 'a' }, { id: 'b', option: 'uk' }]),
+      { items: [{ id: 'a' }, { id: 'b', option: 'uk' }], restorePoint: 'make' },
+    ],
+    ['apply_tweaks_batch', () => bridge.applyTweaksBatch([{ id: 'a' }], 'skip'), { items: [{ id: 'a' }], restorePoint: 'skip' }],
+    ['undo_tweaks_batch', () => bridge.undoTweaksBatch(['a']), { items: [{ id: 'a' }] }],
     ['get_change_journal', () => bridge.getChangeJournal(), {}],
-    ['restore_previous_values', () => bridge.restorePreviousValues('a', def), { tweakId: 'a', tweakDef: def }],
-    ['check_drift', () => bridge.checkDrift([{ id: 'a', def }]), { items: [{ id: 'a', def }] }],
-    ['preview_tweaks', () => bridge.previewTweaks([{ id: 'a', def }]), { items: [{ id: 'a', def }] }],
+    ['restore_previous_values', () => bridge.restorePreviousValues('a'), { tweakId: 'a' }],
+    ['check_drift', () => bridge.checkDrift([{ id: 'a', option: 'uk' }]), { items: [{ id: 'a', option: 'uk' }] }],
+    ['preview_tweaks', () => bridge.previewTweaks([{ id: 'a' }]), { items: [{ id: 'a' }] }],
+    ['read_selection', () => bridge.readSelection('{}', 'office.json'), { text: '{}', name: 'office.json' }],
+    ['is_restore_point_recorded', () => bridge.isRestorePointRecorded(), {}],
     ['get_system_info', () => bridge.getSystemInfo(), {}],
     ['get_live_stats', () => bridge.getLiveStats(), {}],
     ['is_elevated', () => bridge.isElevated(), {}],
@@ -36,7 +44,7 @@ describe('typed wrappers send the names and argument keys the core reads', () =>
     ['send_telemetry_ping', () => bridge.sendTelemetryPing(['a']), { appliedTweaks: ['a'] }],
     ['get_machine_id', () => bridge.getMachineId(), {}],
     ['load_log', () => bridge.loadLog(), {}],
-    ['save_log', () => bridge.saveLog(['[10:00:00] Complete']), { entries: ['[10:00:00] Complete'] }],
+    ['clear_log', () => bridge.clearLog(), {}],
     ['window_minimize', () => bridge.windowMinimize(), {}],
     ['window_toggle_maximize', () => bridge.windowToggleMaximize(), {}],
     ['window_close', () => bridge.windowClose(), {}],
@@ -45,8 +53,6 @@ describe('typed wrappers send the names and argument keys the core reads', () =>
     ['app_restart', () => bridge.appRestart(), {}],
     ['update_check', () => bridge.updateCheck(), {}],
     ['update_install', () => bridge.updateInstall(), {}],
-    ['fetch_catalogue', () => bridge.fetchCatalogue(), {}],
-    ['verify_catalogue', () => bridge.verifyCatalogue({ catalogue: '{}', signature: 'sig' }), { catalogue: '{}', signature: 'sig' }],
     ['fetch_games', () => bridge.fetchGames(), {}],
     ['fetch_tweak_stats', () => bridge.fetchTweakStats(), {}],
     ['website_url', () => bridge.websiteUrl(), {}],
@@ -62,11 +68,15 @@ describe('typed event subscriptions', () => {
     const mock = installMockBridge();
     const seen: string[] = [];
     bridge.onTweakProgress((p) => seen.push(`progress ${p.id} ${p.status}`));
+    bridge.onRestorePoint((point) => seen.push(`restore point ${point.status}`));
+    bridge.onActivityLog(({ lines }) => seen.push(`log ${lines.length}`));
     bridge.onGameStarted((game) => seen.push(`started ${game.name}`));
     bridge.onGameStopped(() => seen.push('stopped'));
     mock.emit('tweak-progress', { id: 'a', index: 0, total: 1, status: 'done', error: null });
+    mock.emit('restore-point', { status: 'creating', reason: null });
+    mock.emit('activity-log', { lines: ['[10:00:00] Complete'] });
     mock.emit('game-started', { name: 'game.exe', pid: 1 });
     mock.emit('game-stopped', null);
-    expect(seen).toEqual(['progress a done', 'started game.exe', 'stopped']);
+    expect(seen).toEqual(['progress a done', 'restore point creating', 'log 1', 'started game.exe', 'stopped']);
   });
 });

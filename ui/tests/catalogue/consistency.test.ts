@@ -3,9 +3,9 @@ import { join } from 'node:path';
 import { describe, expect, it } from 'vitest';
 import { CATALOGUE_DIR, ENTRY_KEYS, readGroup } from '../../scripts/catalogue.mjs';
 import { withoutHidden } from '../../src/catalogue/catalogue';
-import { builtInCatalogue } from '../../src/catalogue/builtin';
+import { builtInCatalogue } from '../support/builtin-catalogue';
 import type { CatalogueEntry } from '../../src/catalogue/types';
-import { resolveDefinition } from '../../src/tweaks/resolve';
+import { displayedEntry } from '../../src/tweaks/resolve';
 
 // The published classification of every built-in entry, in catalogue order:
 //   name | category impact risk compatibility admin | changes | flags
@@ -240,17 +240,16 @@ describe('built-in catalogue', () => {
     expect(faults).toEqual([]);
   });
 
-  it('resolves the keyboard preset to the chosen region, the first one by default', () => {
+  it('gives the keyboard preset one script per region and names it after the chosen one, the first by default', () => {
     const preset = builtInCatalogue.regional_language_preset!;
     const script = (name: string) =>
       readFileSync(join(CATALOGUE_DIR, 'preferences/scripts', name), 'utf8').replace(/\n$/, '');
-    const uk = resolveDefinition(preset, 'uk');
-    expect(uk.name).toBe('Keyboard & Date Format - UK');
-    expect(uk.description).toBe(`${preset.description} UK keyboard, DD/MM/YYYY date format.`);
+    const uk = preset.options!.find((option) => option.id === 'uk')!;
     expect(uk.apply_script).toBe(script('regional_language_preset.uk.apply.ps1'));
     expect(uk.apply_script).toContain("Set-Culture -CultureInfo 'en-GB'");
-    expect(uk.undo_script).toBe(script('regional_language_preset.undo.ps1'));
-    expect(resolveDefinition(preset, 'nz').name).toBe('Keyboard & Date Format - US');
-    expect(resolveDefinition(preset, undefined).apply_script).toContain("-GeoId 244");
+    expect(preset.undo_script).toBe(script('regional_language_preset.undo.ps1'));
+    expect(displayedEntry(preset, 'uk').name).toBe('Keyboard & Date Format - UK');
+    expect(displayedEntry(preset, 'uk').description).toBe(`${preset.description} UK keyboard, DD/MM/YYYY date format.`);
+    expect(displayedEntry(preset, 'nz').name).toBe('Keyboard & Date Format - US');
   });
 });

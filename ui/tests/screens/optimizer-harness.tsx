@@ -34,6 +34,8 @@ export interface ScreenSetup {
   search?: string;
   userCounts?: Record<string, number>;
   applying?: boolean;
+  /** Whether the launch scan has ended; it has unless told otherwise. */
+  ready?: boolean;
   progressOpen?: boolean;
   updater?: Partial<Updater>;
 }
@@ -45,6 +47,7 @@ export interface Rendered {
   flows: { review: ReturnType<typeof vi.fn>; runProfile: ReturnType<typeof vi.fn> };
   applyTweak: ReturnType<typeof vi.fn>;
   install: ReturnType<typeof vi.fn>;
+  showToast: ReturnType<typeof vi.fn>;
 }
 
 export function renderOptimizer(setup: ScreenSetup): Rendered {
@@ -52,10 +55,11 @@ export function renderOptimizer(setup: ScreenSetup): Rendered {
   const flows = { review: vi.fn(async () => {}), runProfile: vi.fn(async () => {}) };
   const applyTweak = vi.fn(async () => {});
   const install = vi.fn(async () => {});
+  const showToast = vi.fn();
 
   function Harness() {
-    const real = useTweakStore(setup.catalogue, localStorage);
-    const store: TweakStore = { ...real, applying: setup.applying ?? false, applyTweak };
+    const real = useTweakStore(localStorage, undefined, setup.catalogue);
+    const store: TweakStore = { ...real, applying: setup.applying ?? false, ready: setup.ready ?? true, applyTweak };
     useLayoutEffect(() => {
       if (setup.states) real.setStates((states) => ({ ...states, ...setup.states }));
     }, []);
@@ -66,7 +70,7 @@ export function renderOptimizer(setup: ScreenSetup): Rendered {
     Object.assign(live, { store, rules, dialog });
 
     const services = {
-      showToast: vi.fn(),
+      showToast,
       screen: 'optimizer',
       setScreen: vi.fn(),
       optimizerTab: tab,
@@ -99,6 +103,7 @@ export function renderOptimizer(setup: ScreenSetup): Rendered {
     flows,
     applyTweak,
     install,
+    showToast,
   };
 }
 

@@ -2,6 +2,7 @@ import { fireEvent, screen } from '@testing-library/preact';
 import { describe, expect, it } from 'vitest';
 import type { TweakStates } from '../../src/tweaks/types';
 import { catalogue } from './optimizer-fixture';
+import { installMockBridge } from '../support/mock-bridge';
 import { applied, queued, renderOptimizer, type ScreenSetup } from './optimizer-harness';
 
 const button = (name: string) => screen.getByRole('button', { name }) as HTMLButtonElement;
@@ -106,5 +107,43 @@ describe('update banner', () => {
       fireEvent.click(install);
       expect(rendered.install).toHaveBeenCalledTimes(1);
     }
+  });
+});
+
+describe('import selection', () => {
+  /** Presses "Import selection" and picks a file in the browser's picker (the mock core is not a window). */
+  async function importFile(text: string, name = 'office.json') {
+    fireEvent.click(button('Import selection'));
+    const input = (await screen.findByTestId('selection-file-input')) as HTMLInputElement;
+    Object.defineProperty(input, 'files', { value: [new File([text], name)] });
+    fireEvent.change(input);
+  }
+
+  it('hands the file to the core and queues what it read, reporting what this PC skips', async () => {
+    const text = '{"format": "korvane-selection", "version": 1, "tweaks": []}';
+    const mock = installMockBridge({
+      read_selection: () => ({ tweaks: [{ id: 'telemetry' }, { id: 'keyboard_preset', option: 'uk' }, { id: 'nope' }] }),
+    });
+    const rendered = renderOptimizer({ catalogue });
+    await importFile(text);
+    expect(await screen.findByText('Selection imported')).toBeTruthy();
+    expect(mock.callsOf('read_selection')).toEqual([{ text, name: 'office.json' }]);
+    expect(screen.getByText('2 tweaks queued from office.json; 1 skipped:')).toBeTruthy();
+    expect(screen.getByTestId('selection-skipped').textContent).toBe("nopethis Korvane's catalogue has no such tweak");
+    expect(rendered.store().states.telemetry!.enabled).toBe(true);
+    expect(rendered.store().chosenOptions.keyboard_preset).toBe('uk');
+  });
+
+  it("shows the core's refusal as it worded it and queues nothing", async () => {
+    installMockBridge({
+      read_selection: ({ name }) => {
+        throw `${String(name)}:3: "version" is missing`;
+      },
+    });
+    const rendered = renderOptimizer({ catalogue, states: { telemetry: queued } });
+    await importFile('{\n"format": "korvane-selection",\n"tweaks": []}');
+    expect((await screen.findByTestId('selection-error')).textContent).toBe('office.json:3: "version" is missing');
+    expect(screen.getByText('This file cannot be imported')).toBeTruthy();
+    expect(rendered.store().states.telemetry!.enabled).toBe(true);
   });
 });

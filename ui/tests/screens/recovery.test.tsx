@@ -6,7 +6,6 @@ import type { Catalogue } from '../../src/catalogue/types';
 import { RecoveryScreen } from '../../src/screens/RecoveryScreen';
 import { formatCreationTime } from '../../src/screens/recovery/recovery-text';
 import { AppContext, type AppServices } from '../../src/shell/app-context';
-import { RESTORE_STATE_KEY } from '../../src/tweaks/flows';
 import { useTweakStore, type TweakStore } from '../../src/tweaks/store';
 import type { TweakStates } from '../../src/tweaks/types';
 import { deferred, installMockBridge } from '../support/mock-bridge';
@@ -38,17 +37,16 @@ interface Rendered {
 }
 
 /** The screen over the real tweak store; the undo actions are stubbed to see what they are asked. */
-function renderRecovery(states: TweakStates = {}, log: string[] = [], drift: TweakStore['drift'] = {}): Rendered {
+function renderRecovery(states: TweakStates = {}, drift: TweakStore['drift'] = {}): Rendered {
   const live = {} as { store: TweakStore };
   const undoAll = vi.fn(async () => {});
   const undoTweak = vi.fn(async () => {});
   const reapply = vi.fn(async () => {});
 
   function Harness({ shown }: { shown: boolean }) {
-    const real = useTweakStore(catalogue, localStorage);
+    const real = useTweakStore(localStorage, undefined, catalogue);
     useLayoutEffect(() => {
       real.setStates((current) => ({ ...current, ...states }));
-      for (const line of log) real.addLog(line);
     }, []);
     const store: TweakStore = { ...real, undoTweak, drift };
     live.store = store;
@@ -139,7 +137,7 @@ describe('drift and previous values', () => {
     installMockBridge({ get_change_journal: () => [] });
     const drifted = { path: DVR_KEY, name: 'GameDVR_Enabled', expected: '0', expectedType: 'REG_DWORD', current: '1', currentType: 'REG_DWORD' };
     // Telemetry drifted too, but was undone since: it is neither listed nor re-applied.
-    const rendered = renderRecovery({ game_dvr: applied, temp_files: applied, telemetry: queued }, [], {
+    const rendered = renderRecovery({ game_dvr: applied, temp_files: applied, telemetry: queued }, {
       game_dvr: [drifted],
       telemetry: [drifted],
     });
@@ -160,13 +158,15 @@ describe('drift and previous values', () => {
   });
 
   it('offers "Restore my previous value" only where the journal differs from what Undo writes, and restores it', async () => {
-    const mock = installMockBridge({
-      get_change_journal: () => [
-        journalRecord('telemetry', TELEMETRY_KEY, 'AllowTelemetry', '3'),
-        journalRecord('game_dvr', DVR_KEY, 'GameDVR_Enabled', '1'),
-      ],
-      restore_previous_values: () => 'telemetry: restored',
-    });
+    const mock = installMockBridge(
+      {
+        get_change_journal: () => [
+          journalRecord('telemetry', TELEMETRY_KEY, 'AllowTelemetry', '3'),
+          journalRecord('game_dvr', DVR_KEY, 'GameDVR_Enabled', '1'),
+        ],
+      },
+      { catalogue, applied: ['telemetry', 'game_dvr'] },
+    );
     const rendered = renderRecovery({ telemetry: applied, game_dvr: applied });
     const [telemetry, dvr] = screen.getAllByTestId('applied-row');
     const restore = await within(telemetry!).findByRole('button', { name: 'Restore my previous value' });
@@ -177,10 +177,9 @@ describe('drift and previous values', () => {
 
     fireEvent.click(restore);
     await waitFor(() => expect(rowNames()).toEqual(['Disable Game DVR']));
-    // The unchanged catalogue entry, as Undo sends it.
-    expect(mock.callsOf('restore_previous_values')).toEqual([{ tweakId: 'telemetry', tweakDef: catalogue.telemetry }]);
+    // The core takes the values from its own journal; the page names the tweak only.
+    expect(mock.callsOf('restore_previous_values')).toEqual([{ tweakId: 'telemetry' }]);
     expect(rendered.store().states.telemetry).toEqual({ enabled: false, status: 'idle' });
-    expect(rendered.store().log[0]).toMatch(/✓ Previous values restored: Disable Telemetry$/);
     // The journal is read again once the applied set has changed.
     await waitFor(() => expect(mock.callsOf('get_change_journal')).toHaveLength(2));
   });
@@ -203,32 +202,45 @@ describe('drift and previous values', () => {
         error: '[telemetry] registry restore: Set Other: Access is denied. (os error 5)',
       }),
     );
-    expect(rendered.store().log[0]).toMatch(/✗ Disable Telemetry: Failed to restore previous values$/);
   });
 });
 
 describe('System Restore panel and audit log', () => {
-  it('reads the recorded restore point from storage at each render', () => {
+  it('asks the core whether a restore point is recorded each time the screen opens', async () => {
+    const mock = installMockBridge({}, { catalogue });
     const rendered = renderRecovery();
     expect(screen.getByText('No Korvane restore point has been recorded in this session.')).toBeTruthy();
-    localStorage.setItem(RESTORE_STATE_KEY, 'created');
+    mock.core.recorded = true;
     rendered.reopen();
-    expect(screen.getByText('A Korvane restore point is recorded for this PC.')).toBeTruthy();
+    expect(await screen.findByText('A Korvane restore point is recorded for this PC.')).toBeTruthy();
+    expect(mock.callsOf('is_restore_point_recorded')).toHaveLength(2);
   });
 
-  it('colours each line by its first matching mark (✓, ✗, ⚠) and clears the log', async () => {
-    const rendered = renderRecovery({}, ['↩ Plain', '⚠ ✗ Red beats amber', '✗ ✓ Lime beats red', 'Restore ⚠ skipped']);
-    const lines = within(screen.getByTestId('audit-lines')).getAllByRole('listitem');
+  it('shows the core\'s log, colouring each line by its first matching mark (✓, ✗, ⚠), and clears it there', async () => {
+    const log = ['[10:00:04] Restore ⚠ skipped', '[10:00:03] ✗ ✓ Lime beats red', '[10:00:02] ⚠ ✗ Red beats amber', '[10:00:01] ↩ Plain'];
+    const mock = installMockBridge({}, { catalogue, log });
+    renderRecovery();
+    const lines = await within(await screen.findByTestId('audit-lines')).findAllByRole('listitem');
     // Newest first.
-    expect(lines.map((line) => [line.textContent!.replace(/^\[[^\]]+\] /, ''), line.className])).toEqual([
-      ['Restore ⚠ skipped', 'tone-amber'],
-      ['✗ ✓ Lime beats red', 'tone-lime'],
-      ['⚠ ✗ Red beats amber', 'tone-red'],
-      ['↩ Plain', 'tone-grey'],
+    expect(lines.map((line) => [line.textContent, line.className])).toEqual([
+      ['[10:00:04] Restore ⚠ skipped', 'tone-amber'],
+      ['[10:00:03] ✗ ✓ Lime beats red', 'tone-lime'],
+      ['[10:00:02] ⚠ ✗ Red beats amber', 'tone-red'],
+      ['[10:00:01] ↩ Plain', 'tone-grey'],
     ]);
     fireEvent.click(screen.getByRole('button', { name: 'Clear' }));
     await waitFor(() => expect(screen.getByText('No activity yet.')).toBeTruthy());
-    expect(rendered.store().log).toEqual([]);
+    expect(mock.callsOf('clear_log')).toEqual([{}]);
+  });
+
+  it('reads the log again when the screen opens, so lines another process wrote show', async () => {
+    const mock = installMockBridge({}, { catalogue, log: ['[10:00:00] Complete'] });
+    const rendered = renderRecovery();
+    expect(await screen.findByText('[10:00:00] Complete')).toBeTruthy();
+    // `korvane apply` wrote to the log; this page heard nothing of it.
+    mock.core.log.unshift('[10:05:00] ✓ Disable Telemetry');
+    rendered.reopen();
+    expect(await screen.findByText('[10:05:00] ✓ Disable Telemetry')).toBeTruthy();
   });
 });
 

@@ -3,19 +3,18 @@ import { describe, expect, it, vi } from 'vitest';
 import { SettingsScreen } from '../../src/screens/SettingsScreen';
 import { AppContext, type AppServices } from '../../src/shell/app-context';
 import type { UpdateState } from '../../src/shell/state/use-updater';
-import { RESTORE_STATE_KEY } from '../../src/tweaks/flows';
 import { installMockBridge } from '../support/mock-bridge';
 
 const SITE = 'https://korvane.example/';
 
-function renderSettings(update: Partial<UpdateState> = {}, site: unknown = SITE) {
+function renderSettings(update: Partial<UpdateState> = {}, site: unknown = SITE, recorded = false) {
   const mock = installMockBridge({
     website_url: () => site,
     open_url: ({ url }) => {
       if (url === 'https://broken.example/') throw 'The address could not be opened: no handler';
       return null;
     },
-  });
+  }, { recorded });
   const install = vi.fn(async () => {});
   const showToast = vi.fn();
   const services = {
@@ -54,11 +53,11 @@ describe('settings: app updates', () => {
 
 describe('settings: tiles and facts', () => {
   it.each([
-    ['no restore point', null, 'Created before tweaks', ''],
-    ['a recorded restore point', 'created', 'Recorded', 'tone-lime'],
-  ])('with %s', async (_, stored, restore, tone) => {
-    if (stored) localStorage.setItem(RESTORE_STATE_KEY, stored);
-    renderSettings();
+    ['no restore point', false, 'Created before tweaks', ''],
+    ['a restore point the core records', true, 'Recorded', 'tone-lime'],
+  ])('with %s', async (_, recorded, restore, tone) => {
+    renderSettings({}, SITE, recorded);
+    await screen.findByText(restore);
     const tiles = screen.getAllByTestId('settings-tile').map((tile) => tile.textContent);
     expect(tiles).toEqual(['Optimisations applied7 / 42', `Restore point${restore}`, 'Launch checksUpdates, scans, telemetry']);
     expect(screen.getByText(restore).className.trim()).toBe(`settings-tile-value ${tone}`.trim());

@@ -67,10 +67,10 @@ describe('dialog layer', () => {
 });
 
 describe('what will change', () => {
-  const def = { registry: [], apply_script: '\nSet-Service DiagTrack -StartupType Disabled\nStop-Service DiagTrack\n' };
+  const applyScript = '\nSet-Service DiagTrack -StartupType Disabled\nStop-Service DiagTrack\n';
   const items = [
-    { id: 'telemetry', def, name: 'Disable Telemetry' },
-    { id: 'location', def: {}, name: 'Disable Location Tracking' },
+    { id: 'telemetry', name: 'Disable Telemetry' },
+    { id: 'location', option: 'strict', name: 'Disable Location Tracking - Strict' },
   ];
   const value = (name: string, current: string | null, next: string | null, unchanged = false) => ({
     path: 'HKLM:\\SOFTWARE\\Policies\\DataCollection',
@@ -98,10 +98,11 @@ describe('what will change', () => {
     const mock = installMockBridge({ preview_tweaks: () => answer.promise });
     open({ kind: 'review', review: { ...review, preview: items }, onApply: vi.fn() });
     expect(screen.getByText('Reading the current values…')).toBeTruthy();
-    expect(mock.callsOf('preview_tweaks')).toEqual([{ items: items.map(({ id, def }) => ({ id, def })) }]);
+    // The core resolves each tweak from its id and option; the names stay on the page.
+    expect(mock.callsOf('preview_tweaks')).toEqual([{ items: [{ id: 'telemetry' }, { id: 'location', option: 'strict' }] }]);
 
     answer.resolve([
-      preview('telemetry', [value('AllowTelemetry', null, '0'), value('MaxTelemetry', '0', '0', true)], def.apply_script),
+      preview('telemetry', [value('AllowTelemetry', null, '0'), value('MaxTelemetry', '0', '0', true)], applyScript),
       preview('location', [value('Location', '1', null)], '', { needs_reboot: true }),
     ]);
     const [telemetry, location] = await screen.findAllByTestId('review-change');

@@ -16,8 +16,8 @@ describe('sidebar', () => {
     ['no tweak is applied', [], null],
     ['two tweaks are applied', ['telemetry', 'activity'], '2'],
   ])('shows the Recovery badge accordingly when %s', async (_, applied, badge) => {
-    installMockBridge({ get_applied_tweaks: () => applied });
-    render(<App catalogue={catalogue} />);
+    installMockBridge({}, { catalogue, applied });
+    render(<App />);
     await waitFor(() => expect(screen.getByTestId('launch-overlay').dataset.state).toBe('lifted'));
     expect(screen.queryByTestId('badge-recovery')?.textContent ?? null).toBe(badge);
   });

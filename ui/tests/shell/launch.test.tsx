@@ -1,14 +1,16 @@
-import { fireEvent, render, screen, waitFor } from '@testing-library/preact';
+import { act, fireEvent, render, screen, waitFor } from '@testing-library/preact';
 import { describe, expect, it, vi } from 'vitest';
 import { overlayText, type LaunchFlags } from '../../src/shell/launch/overlay-text';
 import { App } from '../../src/shell/App';
 import type { Catalogue } from '../../src/catalogue/types';
+import { SELECTIONS_KEY } from '../../src/tweaks/states';
 import { deferred, installMockBridge } from '../support/mock-bridge';
 
 const DONE: LaunchFlags = {
   updateInstalling: false,
   updateVersion: '',
   updateChecked: true,
+  catalogueLoaded: true,
   storeReady: true,
   systemInfoDone: true,
   laptopDone: true,
@@ -20,7 +22,8 @@ describe('launch overlay texts', () => {
     ['an install, over everything else', { updateInstalling: true, updateVersion: '0.2.0', updateChecked: false, storeReady: false }, 'Updating Korvane', 'Installing v0.2.0. Korvane will restart automatically.'],
     ['an install of an unnamed version', { updateInstalling: true }, 'Updating Korvane', 'Installing the latest update. Korvane will restart automatically.'],
     ['the update check before the scan', { updateChecked: false, storeReady: false, pingDone: false }, 'Checking for updates', 'Making sure you have the newest fixes before the app opens.'],
-    ['the scan before the system information', { storeReady: false, systemInfoDone: false }, 'Scanning optimisations', 'Checking applied tweaks and queue state.'],
+    ['the catalogue before the system information', { catalogueLoaded: false, storeReady: false, systemInfoDone: false }, 'Scanning optimisations', 'Checking applied tweaks and queue state.'],
+    ['the scan', { storeReady: false }, 'Scanning optimisations', 'Checking applied tweaks and queue state.'],
     ['the system information', { systemInfoDone: false, pingDone: false }, 'Scanning your PC', 'Reading CPU, GPU, memory, laptop, and compatibility details.'],
     ['the laptop check', { laptopDone: false }, 'Scanning your PC', 'Reading CPU, GPU, memory, laptop, and compatibility details.'],
     ['the ping', { pingDone: false }, 'Finalising launch', 'Sending anonymous launch telemetry.'],
@@ -36,11 +39,12 @@ const overlayTitle = () => overlay().querySelector('h1')!.textContent;
 describe('launch sequence', () => {
   it('starts the launch tasks in order and pings with the applied tweaks once the scan is done', async () => {
     const catalogue = { a: entry('A'), b: entry('B') } as Catalogue;
-    const mock = installMockBridge({ get_applied_tweaks: () => ['b'] });
-    render(<App catalogue={catalogue} />);
+    const mock = installMockBridge({}, { catalogue, applied: ['b'] });
+    render(<App />);
     await waitFor(() => expect(overlay().dataset.state).toBe('lifted'));
-    // The refresh and the scan follow the check of the cached catalogue (none here).
+    // The refresh and the scan follow the core's catalogue.
     expect(mock.calls.map((c) => c.cmd)).toEqual([
+      'get_catalogue',
       'load_log',
       'update_check',
       'is_laptop',
@@ -48,7 +52,7 @@ describe('launch sequence', () => {
       'fetch_tweak_stats',
       'fetch_games',
       'stop_game_monitor',
-      'fetch_catalogue',
+      'refresh_catalogue',
       'get_applied_tweaks',
       'check_drift',
       'send_telemetry_ping',
@@ -57,6 +61,32 @@ describe('launch sequence', () => {
     // Input suppression is one of the launch tasks.
     expect(fireEvent.contextMenu(document.body)).toBe(false);
     expect(fireEvent.keyDown(document.body, { key: 'F12' })).toBe(false);
+  });
+
+  it('waits for the core\'s catalogue before the scan, and opens on it', async () => {
+    const read = deferred();
+    const mock = installMockBridge({ get_catalogue: () => read.promise }, { applied: ['b'] });
+    render(<App />);
+    await waitFor(() => expect(overlayTitle()).toBe('Scanning optimisations'));
+    expect(mock.callsOf('get_applied_tweaks')).toEqual([]);
+    expect(overlay().dataset.state).toBe('shown');
+
+    read.resolve({ version: 1, source: 'built-in', tweaks: { a: entry('A'), b: entry('B') } });
+    await waitFor(() => expect(overlay().dataset.state).toBe('lifted'));
+    expect(mock.callsOf('send_telemetry_ping')).toEqual([{ appliedTweaks: ['b'] }]);
+    expect(screen.getByTestId('badge-recovery').textContent).toBe('1');
+  });
+
+  it('takes the battery-costly tweaks off the saved queue on a laptop and keeps the rest, even when the catalogue comes last', async () => {
+    localStorage.setItem(SELECTIONS_KEY, JSON.stringify({ usb: true, plain: true }));
+    const read = deferred();
+    const mock = installMockBridge({ get_catalogue: () => read.promise, is_laptop: () => true });
+    render(<App />);
+    await waitFor(() => expect(mock.callsOf('is_laptop')).toHaveLength(1));
+    await act(async () => {
+      read.resolve({ version: 1, source: 'built-in', tweaks: { usb: entry('USB', { laptop_warning: 'Drains the battery.' }), plain: entry('Plain') } });
+    });
+    await waitFor(() => expect(JSON.parse(localStorage.getItem(SELECTIONS_KEY)!)).toEqual({ usb: false, plain: true }));
   });
 
   it('follows the flags and lifts only when all five are done, even when requests fail', async () => {
@@ -132,6 +162,6 @@ describe('launch sequence', () => {
   });
 });
 
-function entry(name: string) {
-  return { name, description: '', category: 'privacy', tags: [], impact: 'low', risk: 'safe', compatibility: 'all', requires_admin: false };
+function entry(name: string, more: Record<string, unknown> = {}) {
+  return { name, description: '', category: 'privacy', tags: [], impact: 'low', risk: 'safe', compatibility: 'all', requires_admin: false, ...more };
 }

@@ -1,5 +1,5 @@
-// The module that the build's catalogue plugin (scripts/catalogue.mjs) provides.
+// The module that the catalogue plugin (scripts/catalogue.mjs) provides to the tests.
 declare module 'virtual:korvane/builtin-catalogue' {
-  const catalogue: import('./types').Catalogue;
+  const catalogue: import('../../src/catalogue/types').Catalogue;
   export default catalogue;
 }

@@ -2,15 +2,15 @@ import { act, render, waitFor } from '@testing-library/preact';
 import { useState } from 'preact/hooks';
 import { beforeEach, describe, expect, it, vi } from 'vitest';
 import type { SystemInfo } from '../../src/bridge';
-import { builtInCatalogue } from '../../src/catalogue/builtin';
 import type { Catalogue, CatalogueEntry } from '../../src/catalogue/types';
 import { NO_DIALOG, type DialogState, type ProgressState, type ReviewState } from '../../src/shell/dialogs/dialog-state';
-import { RESTORE_STATE_KEY, type TweakFlows } from '../../src/tweaks/flows';
+import type { TweakFlows } from '../../src/tweaks/flows';
 import { OPTIONS_KEY } from '../../src/tweaks/resolve';
 import { useTweakStore, type TweakStore } from '../../src/tweaks/store';
 import { useTweakFlows } from '../../src/tweaks/use-flows';
 import { useTweakRules } from '../../src/tweaks/use-rules';
-import { installMockBridge } from '../support/mock-bridge';
+import { builtInCatalogue } from '../support/builtin-catalogue';
+import { deferred, installMockBridge, type CoreSetup } from '../support/mock-bridge';
 
 const entry = (name: string, extra: Partial<CatalogueEntry> = {}): CatalogueEntry => ({
   name,
@@ -45,7 +45,7 @@ const setOptimizerTab = vi.fn();
 function Harness({ tweaks, info }: { tweaks: Catalogue; info: Partial<SystemInfo> | null }) {
   const [current, setDialog] = useState<DialogState>(NO_DIALOG);
   dialog = current;
-  store = useTweakStore(tweaks, localStorage, toast);
+  store = useTweakStore(localStorage, toast, tweaks);
   const rules = useTweakRules(store.tweaks, store.states, info as SystemInfo | null, false);
   flows = useTweakFlows({ store, rules, dialog: current, setDialog, showToast: toast, setScreen, setOptimizerTab });
   return null;
@@ -55,100 +55,97 @@ function mount(tweaks: Catalogue = catalogue, info: Partial<SystemInfo> | null =
   render(<Harness tweaks={tweaks} info={info} />);
 }
 
-/** Log messages oldest first, time stamps cut off. */
-const messages = () => [...store.log].reverse().map((line) => line.replace(/^\[[^\]]+\] /, ''));
+/** The simulated core over the same catalogue as the page. */
+const core = (setup: CoreSetup = {}, handlers: Parameters<typeof installMockBridge>[0] = {}) =>
+  installMockBridge(handlers, { catalogue, ...setup });
+
 const progress = () => (dialog as { kind: 'progress'; progress: ProgressState }).progress;
 const review = () => (dialog as { kind: 'review'; review: ReviewState }).review;
-
-/** A core whose batch reports progress for each item and answers the given errors. */
-function batchCore(errors: Record<string, string> = {}, elevated = true) {
-  // Windows' list of restore points: empty at first (the core rejects an empty listing), one more per creation.
-  const points: { sequence_number: number; description: string; creation_time: string }[] = [];
-  const mock = installMockBridge({
-    is_elevated: () => elevated,
-    get_restore_points: () => {
-      if (points.length === 0) throw 'No restore points returned. Make sure Korvane is running as Administrator.';
-      return points;
-    },
-    create_restore_point: () => {
-      points.push({ sequence_number: points.length + 1, description: 'Korvane System Restore Point', creation_time: '' });
-      return '';
-    },
-    apply_tweaks_batch: ({ items }) => {
-      const list = items as { id: string }[];
-      list.forEach(({ id }, index) => {
-        mock.emit('tweak-progress', { id, index, total: list.length, status: 'applying', error: null });
-        const error = errors[id] ?? null;
-        mock.emit('tweak-progress', { id, index, total: list.length, status: error ? 'error' : 'done', error });
-      });
-      return list.map(({ id }) => [id, errors[id] ?? null]);
-    },
-  });
-  return mock;
-}
+const batchArgs = (mock: ReturnType<typeof core>) => mock.callsOf('apply_tweaks_batch');
 
 describe('batch apply', () => {
   beforeEach(() => toast.mockReset());
 
-  it('makes the restore point first on a fresh profile, then never again', async () => {
-    const mock = batchCore();
+  it('asks the core for the batch by id, shows its answer, and shows the log the core wrote', async () => {
+    const mock = core();
     mount();
     await act(() => flows.applyBatch(['a', 'b', 'c']));
-    expect(messages()).toEqual([
-      'Creating restore point…',
-      '✓ Restore point created',
-      'Applying 3 tweaks…',
-      '✓ Alpha',
-      '✓ Bravo',
-      '✓ Charlie',
-      'Complete',
-    ]);
-    expect(localStorage.getItem(RESTORE_STATE_KEY)).toBe('created');
+    expect(batchArgs(mock)).toEqual([{ items: [{ id: 'a' }, { id: 'b' }, { id: 'c' }], restorePoint: 'make' }]);
     expect(progress()).toMatchObject({ phase: 'done', applied: 3, failed: 0, currentName: '' });
     expect(progress().items.map((item) => item.name)).toEqual(['Alpha', 'Bravo', 'Charlie']);
     expect(store.applying).toBe(false);
-    expect(['a', 'b', 'c'].map((id) => store.states[id])).toEqual(
-      Array(3).fill({ enabled: true, status: 'applied' }),
-    );
+    expect(['a', 'b', 'c'].map((id) => store.states[id])).toEqual(Array(3).fill({ enabled: true, status: 'applied' }));
+    // The page writes no line: what it shows is what the core sent.
+    expect(store.log).toEqual(mock.core.log);
+    expect(store.log.at(-1)).toBe('[10:00:00] Creating restore point…');
 
+    // The core now holds the record: the next batch opens on its tweaks.
     await act(() => flows.applyBatch(['sealed']));
-    expect(mock.callsOf('create_restore_point')).toHaveLength(1);
-    expect(messages().slice(7)).toEqual(['Applying 1 tweaks…', '✓ Sealed', 'Complete']);
+    expect(batchArgs(mock)).toHaveLength(2);
+    expect(progress()).toMatchObject({ phase: 'done', applied: 1 });
   });
 
-  it.each([
-    ['not elevated', false, null, '⚠ Restore point skipped — run Korvane as Administrator to enable this', 0],
-    ['failing', true, 'Checkpoint-Computer failed', '⚠ Restore point failed — run as Administrator and try again', 1],
-  ])('goes on with the batch when the restore point is %s', async (_, elevated, failure, line, attempts) => {
-    const mock = batchCore({}, elevated);
-    if (failure) mock.handle({ create_restore_point: () => { throw failure; } });
+  it('follows the core: the restore phase until the point is made, then a line per tweak', async () => {
+    const answer = deferred();
+    const mock = core({}, { apply_tweaks_batch: () => answer.promise });
+    mount();
+    let running!: Promise<void>;
+    act(() => {
+      running = flows.applyBatch(['a', 'b']);
+    });
+    await waitFor(() => expect(batchArgs(mock)).toHaveLength(1));
+    expect(progress().phase).toBe('restore');
+    act(() => mock.emit('restore-point', { status: 'creating', reason: null }));
+    expect(progress().phase).toBe('restore');
+    act(() => mock.emit('restore-point', { status: 'made', reason: null }));
+    expect(progress()).toMatchObject({ phase: 'tweaks', items: [] });
+    act(() => mock.emit('tweak-progress', { id: 'a', index: 0, total: 2, status: 'applying', error: null }));
+    expect(progress().currentName).toBe('Alpha');
+    act(() => mock.emit('tweak-progress', { id: 'a', index: 0, total: 2, status: 'done', error: null }));
+    expect(progress()).toMatchObject({ currentName: '', items: [{ name: 'Alpha', status: 'done', error: null }] });
+
+    await act(async () => {
+      answer.resolve({
+        outcome: 'done',
+        results: [['a', null], ['b', null]],
+        skipped: [],
+        applied: 2,
+        failed: 0,
+        restore_point: { status: 'made', reason: null },
+      });
+      await running;
+    });
+    expect(progress()).toMatchObject({ phase: 'done', applied: 2, failed: 0 });
+  });
+
+  it.each<[string, CoreSetup]>([
+    ['the process is not elevated', { elevated: false }],
+    ['the creation fails', { windows: { fails: 'Checkpoint-Computer failed' } }],
+  ])('goes on with the tweaks when %s', async (_, setup) => {
+    const mock = core(setup);
     mount();
     await act(() => flows.applyBatch(['a']));
-    expect(messages().slice(0, 3)).toEqual(['Creating restore point…', line, 'Applying 1 tweaks…']);
-    expect(mock.callsOf('create_restore_point')).toHaveLength(attempts);
-    expect(mock.callsOf('apply_tweaks_batch')).toHaveLength(1);
-    expect(localStorage.getItem(RESTORE_STATE_KEY)).toBeNull();
+    expect(batchArgs(mock)).toHaveLength(1);
+    expect(progress()).toMatchObject({ phase: 'done', applied: 1 });
+    expect(store.states.a).toEqual({ enabled: true, status: 'applied' });
   });
 
   it('keeps a failed tweak queued with its error and ends "with errors"', async () => {
-    localStorage.setItem(RESTORE_STATE_KEY, 'created');
-    batchCore({ b: '[b] registry: Access is denied. (os error 5)' });
+    core({ recorded: true, failures: { b: '[b] registry: Access is denied. (os error 5)' } });
     mount();
     act(() => store.toggle('b'));
     await act(() => flows.applyBatch(['a', 'b', 'c']));
     expect(store.states.b).toEqual({ enabled: true, status: 'error', error: '[b] registry: Access is denied. (os error 5)' });
     expect(progress()).toMatchObject({ phase: 'done', applied: 2, failed: 1 });
     expect(progress().items[1]).toEqual({ name: 'Bravo', status: 'error', error: '[b] registry: Access is denied. (os error 5)' });
-    expect(messages()).toContain('✗ Bravo: Failed to apply');
   });
 
   it('shows a batch call that fails as a whole against every tweak and stops running', async () => {
-    localStorage.setItem(RESTORE_STATE_KEY, 'created');
-    installMockBridge({ apply_tweaks_batch: () => { throw 'worker failed: out of memory'; } });
+    core({ recorded: true }, { apply_tweaks_batch: () => { throw 'Apply worker failed: out of memory'; } });
     mount();
     await act(() => flows.applyBatch(['a', 'b']));
-    expect(store.states.a).toEqual({ enabled: false, status: 'error', error: 'worker failed: out of memory' });
-    expect(store.states.b).toMatchObject({ status: 'error', error: 'worker failed: out of memory' });
+    expect(store.states.a).toEqual({ enabled: false, status: 'error', error: 'Apply worker failed: out of memory' });
+    expect(store.states.b).toMatchObject({ status: 'error', error: 'Apply worker failed: out of memory' });
     expect(progress()).toMatchObject({ phase: 'done', applied: 0, failed: 2 });
     expect(store.applying).toBe(false);
   });
@@ -156,76 +153,80 @@ describe('batch apply', () => {
   it.each([
     ['stops', false],
     ['goes on', true],
-  ])('when Windows lists no new restore point, says so, waits and %s as the user chooses', async (_, goOn) => {
-    const mock = batchCore();
-    // Creation succeeds, but the list stays as it was: point 4 only.
-    const listed = [{ sequence_number: 4, description: 'Windows Update', creation_time: '' }];
-    mock.handle({ get_restore_points: () => listed, create_restore_point: () => '' });
+  ])('when Windows made no restore point, says why, waits and %s as the user chooses', async (_, goOn) => {
+    const reason = 'System Restore is turned off by Group Policy.';
+    const mock = core({ windows: { makesNone: reason } });
     mount();
-    let finished = false;
     let running!: Promise<void>;
     act(() => {
-      running = flows.applyBatch(['a', 'b']).then(() => void (finished = true));
+      running = flows.applyBatch(['a', 'b']);
     });
-    await waitFor(() => expect(progress().restoreMissing).toEqual({ reason: null }));
+    await waitFor(() => expect(progress().restoreMissing).toEqual({ reason }));
     expect(progress().phase).toBe('restore');
-    expect(messages()).toEqual(['Creating restore point…', '⚠ No restore point was made — Windows added no restore point to its list.']);
-    expect(mock.callsOf('apply_tweaks_batch')).toEqual([]);
-    expect(finished).toBe(false);
+    expect(store.states.a).toEqual({ enabled: false, status: 'idle' });
+    expect(store.applying).toBe(false);
 
     await act(async () => {
       (dialog as { onRestoreChoice(goOn: boolean): void }).onRestoreChoice(goOn);
       await running;
     });
-    expect(localStorage.getItem(RESTORE_STATE_KEY)).toBeNull();
+    const items = [{ id: 'a' }, { id: 'b' }];
     if (goOn) {
-      expect(messages().slice(2, 4)).toEqual(['Going on without a restore point', 'Applying 2 tweaks…']);
-      expect(mock.callsOf('apply_tweaks_batch')).toHaveLength(1);
+      expect(batchArgs(mock)).toEqual([
+        { items, restorePoint: 'make' },
+        { items, restorePoint: 'skip' },
+      ]);
       expect(progress()).toMatchObject({ phase: 'done', applied: 2 });
     } else {
-      expect(messages().slice(2)).toEqual(['Batch stopped — no restore point']);
-      expect(mock.callsOf('apply_tweaks_batch')).toEqual([]);
+      expect(batchArgs(mock)).toEqual([{ items, restorePoint: 'make' }]);
       expect(dialog.kind).toBe('none');
       expect(toast).toHaveBeenCalledWith('Nothing was applied.', 'info');
       expect(store.states.a).toEqual({ enabled: false, status: 'idle' });
     }
   });
 
-  it('calls nothing for a batch of incompatible tweaks', async () => {
-    const mock = batchCore();
-    mount(catalogue, WINDOWS_10);
+  it('says there is nothing to apply when the page or the core finds nothing this PC can take', async () => {
+    // "ghost" is in the page's catalogue but not in the core's, which skips it.
+    const mock = core();
+    mount({ ...catalogue, ghost: entry('Ghost') }, WINDOWS_10);
     await act(() => flows.applyBatch(['w11']));
-    expect(toast).toHaveBeenCalledWith('No compatible optimisations are selected for this PC.', 'info');
-    expect(mock.callsOf('apply_tweaks_batch')).toEqual([]);
-    expect(mock.callsOf('is_elevated')).toEqual([]);
+    expect(batchArgs(mock)).toEqual([]);
+    await act(() => flows.applyBatch(['ghost']));
+    expect(batchArgs(mock)).toEqual([{ items: [{ id: 'ghost' }], restorePoint: 'make' }]);
+    expect(toast.mock.calls).toEqual([
+      ['No compatible optimisations are selected for this PC.', 'info'],
+      ['No compatible optimisations are selected for this PC.', 'info'],
+    ]);
     expect(dialog.kind).toBe('none');
+    expect(store.states.ghost).toEqual({ enabled: false, status: 'idle' });
+    expect(store.applying).toBe(false);
   });
 
   it('names the Explorer restart and ignores progress once the batch is over', async () => {
-    localStorage.setItem(RESTORE_STATE_KEY, 'created');
-    const mock = installMockBridge({
+    const mock = core({ recorded: true }, {
       apply_tweaks_batch: () => {
         mock.emit('tweak-progress', { id: 'a', index: 0, total: 1, status: 'done', error: null });
         mock.emit('tweak-progress', { id: '__explorer_restart__', index: 1, total: 1, status: 'done', error: null });
-        return [['a', null], ['__explorer_restart__', null]];
+        const results = [['a', null], ['__explorer_restart__', null]];
+        return { outcome: 'done', results, skipped: [], applied: 2, failed: 0, restore_point: { status: 'recorded', reason: null } };
       },
     });
     mount();
     await act(() => flows.applyBatch(['a']));
     expect(progress().items.map((item) => item.name)).toEqual(['Alpha', 'Restart Explorer']);
     act(() => mock.emit('tweak-progress', { id: 'b', index: 0, total: 1, status: 'done', error: null }));
-    expect(progress().items).toHaveLength(2);
+    act(() => mock.emit('restore-point', { status: 'creating', reason: null }));
+    expect(progress()).toMatchObject({ phase: 'done', items: [{}, {}] });
   });
 });
 
 describe('review before applying', () => {
-  it.each([
-    ['a restore point is recorded', 'created', true, 'ready', 'A Korvane restore point has already been created.'],
-    ['elevated', null, true, 'create', 'A Windows restore point will be created before tweaks apply.'],
-    ['not elevated', null, false, 'admin', 'Run as Administrator to create restore protection before applying.'],
-  ])('when %s', async (_, recorded, elevated, tone, text) => {
-    if (recorded) localStorage.setItem(RESTORE_STATE_KEY, recorded);
-    installMockBridge({ is_elevated: () => elevated });
+  it.each<[string, CoreSetup, string, string]>([
+    ['a restore point is recorded', { recorded: true }, 'ready', 'A Korvane restore point has already been created.'],
+    ['elevated', {}, 'create', 'A Windows restore point will be created before tweaks apply.'],
+    ['not elevated', { elevated: false }, 'admin', 'Run as Administrator to create restore protection before applying.'],
+  ])('when %s', async (_, setup, tone, text) => {
+    core(setup);
     mount(catalogue, WINDOWS_10);
     await act(() => flows.review(['a', 'b', 'c', 'w11']));
     expect(review()).toMatchObject({
@@ -235,6 +236,11 @@ describe('review before applying', () => {
       rebootCount: 1,
       restoreTone: tone,
       restoreStatus: text,
+      preview: [
+        { id: 'a', name: 'Alpha' },
+        { id: 'b', name: 'Bravo' },
+        { id: 'c', name: 'Charlie' },
+      ],
     });
     expect(review().warnings.map(({ id, warning }) => [id, warning.kind])).toEqual([
       ['b', 'reboot'],
@@ -242,8 +248,11 @@ describe('review before applying', () => {
     ]);
   });
 
-  it('counts a failed elevation check as not elevated and opens nothing for incompatible ids', async () => {
-    const mock = installMockBridge({ is_elevated: () => { throw 'no'; } });
+  it('counts failed checks as not elevated and nothing recorded, and opens nothing for incompatible ids', async () => {
+    const refuse = () => {
+      throw 'no';
+    };
+    const mock = core({}, { is_elevated: refuse, is_restore_point_recorded: refuse });
     mount(catalogue, WINDOWS_10);
     await act(() => flows.review(['w11']));
     expect(dialog.kind).toBe('none');
@@ -254,84 +263,89 @@ describe('review before applying', () => {
 });
 
 describe('options', () => {
-  it('sends the chosen option under its own name and its id, in the batch and on Retry', async () => {
-    localStorage.setItem(RESTORE_STATE_KEY, 'created');
+  it("sends the chosen option's id, in the batch and on Retry, and reviews it under its own name", async () => {
     const id = 'regional_language_preset';
-    const mock = batchCore({ [id]: 'script failed' });
-    mock.handle({ apply_tweak: () => 'ok' });
+    const mock = installMockBridge({}, { recorded: true, failures: { [id]: 'script failed' } });
     mount(builtInCatalogue);
     act(() => store.chooseOption(id, 'au'));
     expect(JSON.parse(localStorage.getItem(OPTIONS_KEY)!)).toEqual({ [id]: 'au' });
+
+    await act(() => flows.review([id]));
+    expect(review().preview).toEqual([{ id, option: 'au', name: 'Keyboard & Date Format - AU' }]);
     await act(() => flows.applyBatch([id]));
+    expect(store.states[id]).toEqual({ enabled: false, status: 'error', error: 'script failed' });
+    mock.handle({ apply_tweak: () => `${id}: applied` });
     await act(() => store.applyTweak(id));
 
-    const au = builtInCatalogue[id]!.options!.find((option) => option.id === 'au')!;
-    const sent = [
-      (mock.callsOf('apply_tweaks_batch')[0]!.items as { def: CatalogueEntry }[])[0]!.def,
-      mock.callsOf('apply_tweak')[0]!.tweakDef as CatalogueEntry,
-    ];
-    for (const def of sent) {
-      expect(def.name).toBe('Keyboard & Date Format - AU');
-      expect(def.apply_script).toBe(au.apply_script);
-    }
-    // The core records the option beside the applied marker, where the command line reads it.
-    expect(mock.callsOf('apply_tweaks_batch')[0]!.items).toEqual([{ id, def: sent[0], option: 'au' }]);
-    expect(mock.callsOf('apply_tweak')[0]!.option).toBe('au');
+    expect(batchArgs(mock)).toEqual([{ items: [{ id, option: 'au' }], restorePoint: 'make' }]);
+    expect(mock.callsOf('apply_tweak')).toEqual([{ tweakId: id, option: 'au' }]);
     expect(store.states[id]).toEqual({ enabled: false, status: 'applied' });
-    expect(messages().slice(-2)).toEqual(['→ Keyboard & Date Format', '✓ Keyboard & Date Format']);
+  });
+
+  it('asks for a tweak without options by its id alone on Retry, and keeps the core\'s error', async () => {
+    const mock = core({ failures: { a: '[a] registry: Access is denied. (os error 5)' } });
+    mount();
+    await act(() => store.applyTweak('a'));
+    expect(mock.callsOf('apply_tweak')).toEqual([{ tweakId: 'a' }]);
+    expect(store.states.a).toEqual({ enabled: false, status: 'error', error: '[a] registry: Access is denied. (os error 5)' });
   });
 });
 
 describe('undo', () => {
   beforeEach(() => toast.mockReset());
 
-  async function withApplied(ids: string[], handlers: Parameters<typeof installMockBridge>[0]) {
-    const mock = installMockBridge({ get_applied_tweaks: () => ids, ...handlers });
+  async function withApplied(ids: string[], setup: CoreSetup = {}, handlers: Parameters<typeof installMockBridge>[0] = {}) {
+    const mock = core({ applied: ids, ...setup }, handlers);
     mount();
     await act(() => store.scan());
     return mock;
   }
 
   it('undoes every applied, undoable tweak and reports the counts', async () => {
-    const mock = await withApplied(['a', 'sealed', 'c'], {
-      undo_tweaks_batch: ({ items }) =>
-        (items as { id: string }[]).map(({ id }) => [id, id === 'c' ? 'undo script failed' : null]),
-    });
+    const mock = await withApplied(['a', 'sealed', 'c'], { failures: { c: 'undo script failed' } });
     await act(() => flows.undoAll());
-    expect((mock.callsOf('undo_tweaks_batch')[0]!.items as { id: string }[]).map(({ id }) => id)).toEqual(['a', 'c']);
+    expect(mock.callsOf('undo_tweaks_batch')).toEqual([{ items: [{ id: 'a' }, { id: 'c' }] }]);
     expect(store.states.a).toEqual({ enabled: false, status: 'idle' });
     expect(store.states.c).toEqual({ enabled: true, status: 'error', error: 'undo script failed' });
     expect(store.states.sealed!.status).toBe('applied');
     expect(progress()).toMatchObject({ phase: 'done', operation: 'undo', applied: 1, failed: 1 });
-    expect(messages()).toEqual(['Undoing 2 tweaks...', 'Undone: Alpha', 'Failed to undo: Charlie', 'Undo complete with 1 failed']);
+    expect(progress().items.map(({ name, status }) => [name, status])).toEqual([
+      ['Alpha', 'done'],
+      ['Charlie', 'error'],
+    ]);
     expect(toast).toHaveBeenCalledWith('Undid 1 tweaks, 1 failed', 'info');
+    expect(store.log).toEqual(mock.core.log);
+  });
+
+  it('leaves applied what the core skipped', async () => {
+    // The page shows "c" applied; the core's records no longer hold it.
+    const mock = await withApplied(['a', 'c']);
+    mock.core.applied.delete('c');
+    await act(() => flows.undoAll());
+    expect(store.states.a).toEqual({ enabled: false, status: 'idle' });
+    expect(store.states.c).toEqual({ enabled: true, status: 'applied' });
+    expect(toast).toHaveBeenCalledWith('Undid 1 tweaks', 'success');
   });
 
   it('marks every tweak failed when the undo call fails as a whole', async () => {
-    await withApplied(['a', 'c'], { undo_tweaks_batch: () => { throw 'worker failed: boom'; } });
+    await withApplied(['a', 'c'], {}, { undo_tweaks_batch: () => { throw 'The Korvane core is not connected.'; } });
     let pairs: unknown;
     await act(async () => {
       pairs = await store.undoTweaksBatch(['a', 'c']);
     });
-    expect(pairs).toEqual([['a', 'worker failed: boom'], ['c', 'worker failed: boom']]);
-    expect(store.states.a).toMatchObject({ status: 'error', error: 'worker failed: boom' });
-    expect(messages().at(-1)).toBe('Batch undo failed: worker failed: boom');
+    expect(pairs).toEqual([['a', 'The Korvane core is not connected.'], ['c', 'The Korvane core is not connected.']]);
+    expect(store.states.a).toMatchObject({ status: 'error', error: 'The Korvane core is not connected.' });
     expect(store.applying).toBe(false);
   });
 
   it.each([
-    ['succeeds', null, { enabled: false, status: 'idle' }, '✓ Undone: Alpha', ['Undone: Alpha', 'info']],
-    ['fails', 'denied', { enabled: true, status: 'error', error: 'denied' }, '✗ Alpha: Failed to undo', ['Failed: Alpha', 'error']],
-  ])('one tweak: when the core %s', async (_, failure, state, line, shown) => {
-    await withApplied(['a'], {
-      undo_tweak: () => {
-        if (failure) throw failure;
-        return 'ok';
-      },
-    });
+    ['succeeds', {}, { enabled: false, status: 'idle' }, ['Undone: Alpha', 'info']],
+    ['fails', { failures: { a: 'denied' } }, { enabled: true, status: 'error', error: 'denied' }, ['Failed: Alpha', 'error']],
+  ])('one tweak: when the core %s', async (_, setup, state, shown) => {
+    const mock = await withApplied(['a'], setup);
     await act(() => store.undoTweak('a'));
+    expect(mock.callsOf('undo_tweak')).toEqual([{ tweakId: 'a' }]);
     expect(store.states.a).toEqual(state);
-    expect(messages()).toEqual(['↩ Alpha', line]);
     expect(toast).toHaveBeenCalledWith(...shown);
   });
 });
@@ -339,7 +353,7 @@ describe('undo', () => {
 describe('profiles', () => {
   it('says so when the profile has nothing left to apply', async () => {
     toast.mockReset();
-    installMockBridge();
+    core();
     mount(catalogue);
     await act(() => flows.runProfile('minimal'));
     expect(toast).toHaveBeenCalledWith('Minimal profile is already applied for this PC.', 'info');

@@ -1,7 +1,6 @@
 import { describe, expect, it } from 'vitest';
 import type { JournalRecord, RegEntry, ValuePreview } from '../../src/bridge';
 import { differsFromOriginal, driftText, previewRow, restorableTweaks } from '../../src/tweaks/journal';
-import { noPointLogLine, restoreOutcome, type Listing } from '../../src/tweaks/restore-status';
 
 const record = (previousType: string | null, previous: string | null, more: Partial<JournalRecord> = {}): JournalRecord => ({
   tweakId: 't',
@@ -91,34 +90,5 @@ describe('value texts', () => {
     expect(driftText(drift)).toBe('is 1 (REG_DWORD); Korvane set 0 (REG_DWORD)');
     expect(driftText({ ...drift, expected: null, expectedType: null })).toBe('is 1 (REG_DWORD) again; Korvane removed it');
     expect(driftText({ ...drift, current: null, currentType: null })).toBe('is absent; Korvane set 0 (REG_DWORD)');
-  });
-});
-
-describe('restore point made or not', () => {
-  const points = (...numbers: number[]): Listing => ({
-    points: numbers.map((sequence_number) => ({ sequence_number, description: 'Korvane System Restore Point', creation_time: '' })),
-  });
-  const none: Listing = { error: 'No restore points returned. Make sure Korvane is running as Administrator.' };
-  const unreadable: Listing = { error: 'Parse error: unexpected end — raw: [' };
-
-  it.each<[string, Listing, Listing, string, ReturnType<typeof restoreOutcome>]>([
-    ['the first point', none, points(1), '', { made: true }],
-    ['a further point', points(1, 2), points(1, 2, 3), '', { made: true }],
-    ['a new point while Windows dropped the oldest', points(1, 2), points(2, 3), '', { made: true }],
-    ['the same list', points(1), points(1), '', { made: false, reason: null }],
-    ['an empty list both times', none, none, '', { made: false, reason: null }],
-    ['a listing error after', none, { error: 'PowerShell error: System Restore is off' }, '', { made: false, reason: 'PowerShell error: System Restore is off' }],
-    ['fewer points, none new', points(1, 2), points(2), '', { made: false, reason: null }],
-    ['the same list after a printed warning', points(1), points(1), ' Restore point skipped \n', { made: false, reason: 'Restore point skipped' }],
-    ['an unreadable list after', points(1), unreadable, '', { made: false, reason: unreadable.error }],
-    // Without the list from before, a listed point cannot be shown to be new.
-    ['an unreadable list before', unreadable, points(1), '', { made: false, reason: `The restore points could not be listed before: ${unreadable.error}` }],
-  ])('%s', (_, before, after, output, outcome) => {
-    expect(restoreOutcome(before, after, output)).toEqual(outcome);
-  });
-
-  it('logs the reason, or that Windows listed none', () => {
-    expect(noPointLogLine('Policy says no')).toBe('⚠ No restore point was made — Policy says no');
-    expect(noPointLogLine(null)).toBe('⚠ No restore point was made — Windows added no restore point to its list.');
   });
 });

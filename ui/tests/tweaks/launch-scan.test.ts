@@ -14,20 +14,19 @@ const catalogue: Catalogue = {
   versioned: entry('Versioned', { definition_version: 2 }),
   old_llmnr: entry('Disable LLMNR', { deprecated: true, auto_restore_deprecated: true, definition_version: 3 }),
   queued: entry('Queued'),
+  keyboard: entry('Keyboard', { options: [{ id: 'us', label: 'US' }, { id: 'uk', label: 'UK' }] }),
 };
 
 async function scan() {
   let states: TweakStates = initialStates(catalogue, { queued: true });
-  const log: string[] = [];
   let drift: DriftReport[] | null = null;
   await runLaunchScan(catalogue, {
     setStates: (change) => (states = change(states)),
-    addLog: (m) => log.push(m),
-    // As the store resolves: the entry with its chosen option folded in.
-    resolved: (id) => catalogue[id] && { ...catalogue[id]!, name: `${catalogue[id]!.name} - resolved` },
+    // As the store answers: the option in force for an entry with options.
+    optionOf: (id) => (id === 'keyboard' ? 'uk' : undefined),
     setDrift: (reports) => (drift = reports),
   });
-  return { states, log, drift: drift as DriftReport[] | null };
+  return { states, drift: drift as DriftReport[] | null };
 }
 
 describe('launch scan', () => {
@@ -37,21 +36,22 @@ describe('launch scan', () => {
       restore_deprecated_tweaks: () => [{ id: 'old_llmnr', error: null }],
       get_stale_tweaks: () => ['versioned'],
     });
-    const { states, log } = await scan();
+    const { states } = await scan();
 
     expect(states).toEqual({
       plain: { enabled: true, status: 'applied' },
       versioned: { enabled: false, status: 'idle' },
       old_llmnr: { enabled: false, status: 'idle' },
       queued: { enabled: true, status: 'idle' },
+      keyboard: { enabled: false, status: 'idle' },
     });
-    expect(log).toEqual(['Deprecated tweak restored to default: Disable LLMNR']);
-    expect(mock.callsOf('restore_deprecated_tweaks')).toEqual([{ items: [{ id: 'old_llmnr', def: catalogue.old_llmnr }] }]);
+    // The core finds the deprecated ones itself and logs what it did.
+    expect(mock.callsOf('restore_deprecated_tweaks')).toEqual([{}]);
     // Deprecated and unversioned tweaks are not asked about.
-    expect(mock.callsOf('get_stale_tweaks')).toEqual([{ items: [{ id: 'versioned', definition_version: 2 }] }]);
+    expect(mock.callsOf('get_stale_tweaks')).toEqual([{ items: [{ id: 'versioned' }] }]);
   });
 
-  it('keeps a failed deprecated restore applied-with-error and logs it by name or id', async () => {
+  it('keeps a failed deprecated restore applied-with-error, and asks nothing when none is deprecated', async () => {
     installMockBridge({
       get_applied_tweaks: () => ['old_llmnr'],
       restore_deprecated_tweaks: () => [
@@ -59,9 +59,13 @@ describe('launch scan', () => {
         { id: '__migration__', error: 'Deprecated restore worker failed: panicked' },
       ],
     });
-    const { states, log } = await scan();
+    const { states } = await scan();
     expect(states.old_llmnr).toEqual({ enabled: true, status: 'error', error: '[old_llmnr] registry: Access is denied. (os error 5)' });
-    expect(log).toEqual(['Deprecated restore failed: Disable LLMNR', 'Deprecated restore failed: __migration__']);
+    expect(states).not.toHaveProperty('__migration__');
+
+    const mock = installMockBridge({ get_applied_tweaks: () => ['plain'] });
+    await scan();
+    expect(mock.callsOf('restore_deprecated_tweaks')).toEqual([]);
   });
 
   it.each([
@@ -70,25 +74,21 @@ describe('launch scan', () => {
     ['check_drift', { get_applied_tweaks: () => ['plain'], check_drift: () => { throw 'boom'; } }, { plain: 'applied' }],
   ])('ends quietly when %s fails, keeping what was done', async (_, handlers, expected) => {
     installMockBridge(handlers);
-    const { states, log } = await scan();
+    const { states } = await scan();
     for (const [id, status] of Object.entries(expected)) expect(states[id]!.status).toBe(status);
-    expect(log).toEqual([]);
   });
 
-  it('asks once which of the tweaks still applied were changed back, with their resolved definitions', async () => {
+  it('asks once which of the tweaks still applied were changed back, each with its option', async () => {
     const value = { path: 'HKCU:\\X', name: 'V', expected: '0', expectedType: 'REG_DWORD', current: '1', currentType: 'REG_DWORD' };
     const mock = installMockBridge({
-      get_applied_tweaks: () => ['plain', 'versioned', 'old_llmnr', 'queued', 'not_in_catalogue'],
+      get_applied_tweaks: () => ['plain', 'versioned', 'old_llmnr', 'queued', 'keyboard', 'not_in_catalogue'],
       restore_deprecated_tweaks: () => [{ id: 'old_llmnr', error: null }],
       get_stale_tweaks: () => ['versioned'],
       check_drift: () => [{ id: 'queued', values: [value] }, { id: 'plain', values: [] }],
     });
-    const { log, drift } = await scan();
+    const { drift } = await scan();
     // Neither the restored, the stale nor the unknown one is checked.
-    expect(mock.callsOf('check_drift')).toEqual([
-      { items: ['plain', 'queued'].map((id) => ({ id, def: { ...catalogue[id], name: `${catalogue[id]!.name} - resolved` } })) },
-    ]);
+    expect(mock.callsOf('check_drift')).toEqual([{ items: [{ id: 'plain' }, { id: 'queued' }, { id: 'keyboard', option: 'uk' }] }]);
     expect(drift).toEqual([{ id: 'queued', values: [value] }]);
-    expect(log).toEqual(['Deprecated tweak restored to default: Disable LLMNR', '⚠ Changed back by Windows: Queued']);
   });
 });

@@ -1,100 +1,10 @@
 import { describe, expect, it } from 'vitest';
 import type { Catalogue } from '../../src/catalogue/types';
-import { planImport, selectionOfApplied, withImportedQueue } from '../../src/tweaks/selection';
-import { describeSelectionError, readSelection, writeSelection } from '../../src/tweaks/selection-file';
+import { planImport, selectionOfApplied, withImportedQueue, writeSelection } from '../../src/tweaks/selection';
 import { applied, entry, facts, idle, queued, statesFor } from './rules/fixtures';
 
-const file = (...lines: string[]) => lines.join('\n');
-
-describe('reading a selection file', () => {
-  it.each([
-    [
-      'an id and an id with its option',
-      '{"format": "korvane-selection", "version": 1, "tweaks": [{"id": "telemetry"}, {"id": "keyboard", "option": "uk"}]}',
-      [{ id: 'telemetry' }, { id: 'keyboard', option: 'uk' }],
-    ],
-    [
-      'members it does not know, in the file and in an item',
-      '{"format": "korvane-selection", "version": 1, "made_by": {"x": [1]}, "tweaks": [{"id": "a", "note": null}]}',
-      [{ id: 'a' }],
-    ],
-    ['no tweaks', '{"tweaks": [], "version": 1, "format": "korvane-selection"}', []],
-    ['a byte order mark first', '\uFEFF{"format": "korvane-selection", "version": 1, "tweaks": []}', []],
-    ['escapes in an id', '{"format": "korvane-selection", "version": 1, "tweaks": [{"id": "a\\u00e9\\n"}]}', [{ id: 'a\u00e9\n' }]],
-  ])('takes %s', (_, text, tweaks) => {
-    expect(readSelection(text)).toEqual({ ok: true, tweaks });
-  });
-
-  it.each([
-    ['an empty file', '', 1, 'syntax error: the file is empty'],
-    [
-      'a trailing comma',
-      file('{"format": "korvane-selection",', ' "version": 1,', ' "tweaks": [', '  {"id": "a"},', ' ]', '}'),
-      5,
-      "syntax error: unexpected \"]\"; expected a value",
-    ],
-    ['an unclosed object', file('{"format": "korvane-selection",', ' "version": 1'), 2, "syntax error: unexpected end of file; expected ',' or '}'"],
-    ['text after the document', '{"format": "korvane-selection", "version": 1, "tweaks": []} x', 1, 'syntax error: unexpected "x" after the document'],
-    ['a raw line break in a text', '{"format": "korvane-\nselection"}', 1, 'syntax error: a control character must be escaped in a text'],
-    ['a list', '[]', 1, 'not a selection file: the file must hold one JSON object'],
-    ['no format', '{"version": 1, "tweaks": []}', 1, 'not a selection file: "format" is missing'],
-    [
-      'another format',
-      file('{', '  "format": "korvane-profile",', '  "version": 1, "tweaks": []}'),
-      2,
-      'not a selection file: "format" must be "korvane-selection", not the text "korvane-profile"',
-    ],
-    ['no version', '{"format": "korvane-selection", "tweaks": []}', 1, '"version" is missing'],
-    [
-      'a later version',
-      file('{"format": "korvane-selection",', '"version": 2, "tweaks": []}'),
-      2,
-      'version 2 is not supported; this Korvane reads version 1',
-    ],
-    ['a version as text', '{"format": "korvane-selection", "version": "1", "tweaks": []}', 1, '"version" must be a whole number, not the text "1"'],
-    ['a fractional version', '{"format": "korvane-selection", "version": 1.0, "tweaks": []}', 1, '"version" must be a whole number, not the number 1.0'],
-    ['a negative version', '{"format": "korvane-selection", "version": -1, "tweaks": []}', 1, '"version" must be a whole number, not the number -1'],
-    ['no tweaks', '{"format": "korvane-selection", "version": 1}', 1, '"tweaks" is missing'],
-    ['tweaks as an object', '{"format": "korvane-selection", "version": 1, "tweaks": {}}', 1, '"tweaks" must be a list, not an object'],
-    [
-      'an item that is not an object',
-      file('{"format": "korvane-selection", "version": 1, "tweaks": [', '  {"id": "a"},', '  "b"', ']}'),
-      3,
-      'tweaks[1] must be an object, not the text "b"',
-    ],
-    ['an item without an id', '{"format": "korvane-selection", "version": 1, "tweaks": [{"option": "uk"}]}', 1, 'tweaks[0]: "id" is missing'],
-    ['an empty id', '{"format": "korvane-selection", "version": 1, "tweaks": [{"id": ""}]}', 1, 'tweaks[0]: "id" must be a non-empty text, not the text ""'],
-    ['a numeric id', '{"format": "korvane-selection", "version": 1, "tweaks": [{"id": 7}]}', 1, 'tweaks[0]: "id" must be a non-empty text, not the number 7'],
-    [
-      'an option that is not text',
-      '{"format": "korvane-selection", "version": 1, "tweaks": [{"id": "a", "option": true}]}',
-      1,
-      'tweaks[0]: "option" must be a non-empty text, not true',
-    ],
-    [
-      'an id listed twice',
-      file('{"format": "korvane-selection", "version": 1, "tweaks": [', '  {"id": "a"},', '  {"id": "b"},', '  {"id": "a", "option": "x"}', ']}'),
-      4,
-      'tweaks[2]: "a" is listed twice (first on line 2)',
-    ],
-    [
-      'a member name given twice',
-      file('{"format": "korvane-selection",', ' "version": 1,', ' "version": 1, "tweaks": []}'),
-      3,
-      '"version" is given twice in the same object',
-    ],
-  ])('refuses %s, naming the line', (_, text, line, reason) => {
-    expect(readSelection(text)).toEqual({ ok: false, error: { line, reason } });
-  });
-
-  it('names the file and the line in the message shown', () => {
-    expect(describeSelectionError('office.json', { line: 3, reason: 'why' })).toBe('office.json:3: why');
-    expect(describeSelectionError('office.json', { line: 0, reason: 'why' })).toBe('office.json: why');
-  });
-});
-
 describe('writing a selection file', () => {
-  it('writes what `korvane export` writes, and reads back the same', () => {
+  it('writes what `korvane export` writes', () => {
     const tweaks = [{ id: 'telemetry' }, { id: 'keyboard', option: 'uk' }];
     const text = writeSelection(tweaks);
     expect(text).toBe(
@@ -115,7 +25,6 @@ describe('writing a selection file', () => {
         '',
       ].join('\n'),
     );
-    expect(readSelection(text)).toEqual({ ok: true, tweaks });
     expect(writeSelection([])).toBe('{\n  "format": "korvane-selection",\n  "version": 1,\n  "tweaks": []\n}\n');
   });
 });

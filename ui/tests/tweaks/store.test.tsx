@@ -1,7 +1,6 @@
-import { act, render } from '@testing-library/preact';
+import { act, render, waitFor } from '@testing-library/preact';
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import type { Catalogue } from '../../src/catalogue/types';
-import { LOG_LIMIT } from '../../src/tweaks/activity-log';
 import { SELECTIONS_KEY } from '../../src/tweaks/states';
 import { useTweakStore, type TweakStore } from '../../src/tweaks/store';
 import { deferred, installMockBridge } from '../support/mock-bridge';
@@ -10,7 +9,7 @@ const catalogue = { a: { name: 'A' }, b: { name: 'B' } } as unknown as Catalogue
 
 let store: TweakStore;
 function Harness() {
-  store = useTweakStore(catalogue);
+  store = useTweakStore(localStorage, undefined, catalogue);
   return null;
 }
 
@@ -41,40 +40,38 @@ describe('tweak store', () => {
     expect(write).toHaveBeenCalledTimes(1);
     expect(JSON.parse(String(write.mock.calls[0]![1]))).toEqual({ a: false, b: true });
   });
+});
 
-  it('takes a non-empty saved log over lines made before it arrived, then saves each change a second later', async () => {
-    const loaded = deferred<string[]>();
-    const mock = installMockBridge({ load_log: () => loaded.promise });
+describe('activity log', () => {
+  it('shows the log the core keeps: read at launch, then replaced by each change the core sends', async () => {
+    const mock = installMockBridge({}, { log: ['[09:00:00] Complete'] });
     render(<Harness />);
-    const loading = store.loadLog();
-    act(() => store.addLog('made before the load'));
-    await advance(2000);
-    expect(mock.callsOf('save_log')).toEqual([]);
-
-    await act(async () => {
-      loaded.resolve(['[09:00:00] Complete']);
-      await loading;
-    });
+    expect(store.log).toEqual([]);
+    await act(() => store.loadLog());
     expect(store.log).toEqual(['[09:00:00] Complete']);
-    await advance(2000);
-    expect(mock.callsOf('save_log')).toEqual([]);
+    act(() => mock.emit('activity-log', { lines: ['[09:05:00] ✓ Alpha', '[09:00:00] Complete'] }));
+    expect(store.log).toEqual(['[09:05:00] ✓ Alpha', '[09:00:00] Complete']);
 
-    act(() => store.addLog('Applying 1 tweaks…'));
-    await advance(999);
-    expect(mock.callsOf('save_log')).toEqual([]);
-    await advance(1);
-    expect(mock.callsOf('save_log')).toEqual([{ entries: [store.log[0], '[09:00:00] Complete'] }]);
-    expect(store.log[0]).toMatch(/^\[.+\] Applying 1 tweaks…$/);
+    act(() => store.clearLog());
+    await waitFor(() => expect(store.log).toEqual([]));
+    expect(mock.callsOf('clear_log')).toEqual([{}]);
+    expect(mock.calls.map(({ cmd }) => cmd)).toEqual(['load_log', 'clear_log']);
   });
 
-  it('keeps at most 200 lines, dropping the oldest', async () => {
-    installMockBridge();
+  it('keeps a newer change over a read that was answered after it, and keeps the log when a read fails', async () => {
+    const read = deferred<string[]>();
+    const mock = installMockBridge({ load_log: () => read.promise });
     render(<Harness />);
-    act(() => {
-      for (let i = 1; i <= LOG_LIMIT + 1; i += 1) store.addLog(`line ${i}`);
+    const loading = store.loadLog();
+    act(() => mock.emit('activity-log', { lines: ['[09:05:00] newer'] }));
+    await act(async () => {
+      read.resolve(['[09:00:00] older']);
+      await loading;
     });
-    expect(store.log).toHaveLength(200);
-    expect(store.log[0]).toMatch(/line 201$/);
-    expect(store.log[199]).toMatch(/line 2$/);
+    expect(store.log).toEqual(['[09:05:00] newer']);
+
+    mock.handle({ load_log: () => { throw 'unreadable'; } });
+    await act(() => store.loadLog());
+    expect(store.log).toEqual(['[09:05:00] newer']);
   });
 });

@@ -15,7 +15,7 @@ export const TOKEN_HEADER = 'X-Korvane-Token';
  */
 const BACKGROUND_COMMANDS: ReadonlySet<string> = new Set([
   'update_install',
-  'fetch_catalogue',
+  'refresh_catalogue',
   'fetch_games',
   'fetch_tweak_stats',
 ]);

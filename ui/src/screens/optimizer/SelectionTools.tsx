@@ -1,11 +1,10 @@
 import { Download, Upload } from 'lucide-preact';
 import { useState } from 'preact/hooks';
-import { errorText } from '../../bridge';
+import { errorText, readSelection } from '../../bridge';
 import { tweakName } from '../../catalogue/catalogue';
 import { Dialog } from '../../shell/dialogs/Dialog';
 import { useApp } from '../../shell/app-context';
-import { planImport, selectionOfApplied, withImportedQueue, type SkippedItem } from '../../tweaks/selection';
-import { describeSelectionError, readSelection, writeSelection } from '../../tweaks/selection-file';
+import { planImport, selectionOfApplied, withImportedQueue, writeSelection, type SkippedItem } from '../../tweaks/selection';
 import { openSelection, saveSelection } from './selection-io';
 
 /** What the last import left to say: a file that was refused, or the tweaks it skipped. */
@@ -40,11 +39,8 @@ export function SelectionTools() {
     try {
       const opened = await openSelection();
       if (!opened) return;
-      const read = readSelection(opened.text);
-      if (!read.ok) {
-        setReport({ kind: 'refused', text: describeSelectionError(opened.name, read.error) });
-        return;
-      }
+      // The core reads the file; a refusal ("NAME:LINE: reason") is shown as it worded it.
+      const read = await readSelection(opened.text, opened.name);
       const plan = planImport(read.tweaks, store.tweaks, store.states, rules.facts);
       for (const { id, option } of plan.queue) {
         if (option !== undefined && store.chosenOptions[id] !== option) store.chooseOption(id, option);

@@ -1,8 +1,11 @@
+import { useEffect } from 'preact/hooks';
 import { useApp } from '../../shell/app-context';
 import { logTone } from './recovery-text';
 
 export function AuditLog() {
   const { store } = useApp();
+  // Read again each time the log is shown: `korvane apply` in another process writes to it too.
+  useEffect(() => void store.loadLog(), []);
   return (
     <section class="recovery-panel recovery-log" aria-labelledby="audit-log-heading">
       <header class="recovery-panel-head">

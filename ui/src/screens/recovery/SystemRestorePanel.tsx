@@ -1,9 +1,8 @@
 import { History } from 'lucide-preact';
-import { restorePointRecorded } from '../../tweaks/flows';
+import { useRestorePointRecorded } from '../../shell/state/use-restore-record';
 
-// Read from storage at every render: the batch apply records the point there, not in state.
 export function SystemRestorePanel({ onOpen }: { onOpen(): void }) {
-  const recorded = restorePointRecorded(localStorage);
+  const recorded = useRestorePointRecorded();
   return (
     <section class="recovery-panel" aria-labelledby="system-restore-heading">
       <h2 id="system-restore-heading" class="recovery-panel-title">System Restore</h2>

@@ -1,9 +1,9 @@
 import { useApp } from '../../shell/app-context';
-import { restorePointRecorded } from '../../tweaks/flows';
+import { useRestorePointRecorded } from '../../shell/state/use-restore-record';
 
 export function SettingsTiles() {
   const { rules } = useApp();
-  const recorded = restorePointRecorded(localStorage);
+  const recorded = useRestorePointRecorded();
   return (
     <div class="settings-tiles">
       <Tile label="Optimisations applied" value={`${rules.appliedEligible} / ${rules.eligible.length}`} />

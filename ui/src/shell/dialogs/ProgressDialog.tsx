@@ -1,8 +1,7 @@
 import { useEffect, useRef } from 'preact/hooks';
 import { Dialog } from './Dialog';
 import type { ProgressState } from './dialog-state';
-import { progressPercent, progressStatusLine, progressTitle } from './progress-text';
-import { NO_POINT_UNKNOWN } from '../../tweaks/restore-status';
+import { NO_POINT_UNKNOWN, progressPercent, progressStatusLine, progressTitle } from './progress-text';
 
 interface ProgressDialogProps {
   progress: ProgressState;

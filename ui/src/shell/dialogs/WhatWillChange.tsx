@@ -1,16 +1,16 @@
 import { Fragment } from 'preact';
 import { useEffect, useState } from 'preact/hooks';
-import { errorText, previewTweaks, type BatchItem, type TweakPreview } from '../../bridge';
+import { errorText, previewTweaks, type TweakItem, type TweakPreview } from '../../bridge';
 import { previewRow } from '../../tweaks/journal';
 
 type Loaded = { state: 'loading' } | { state: 'failed'; error: string } | { state: 'ready'; previews: TweakPreview[] };
 
 /** The review's preview: per tweak, each registry value as it is and as it will be, and its script. */
-export function WhatWillChange({ items }: { items: (BatchItem & { name: string })[] }) {
+export function WhatWillChange({ items }: { items: (TweakItem & { name: string })[] }) {
   const [loaded, setLoaded] = useState<Loaded>({ state: 'loading' });
   useEffect(() => {
     let current = true;
-    previewTweaks(items.map(({ id, def }) => ({ id, def }))).then(
+    previewTweaks(items.map(({ id, option }) => (option === undefined ? { id } : { id, option }))).then(
       (previews) => current && setLoaded({ state: 'ready', previews }),
       (error) => current && setLoaded({ state: 'failed', error: errorText(error) }),
     );

@@ -1,4 +1,4 @@
-import type { BatchItem } from '../../bridge';
+import type { TweakItem } from '../../bridge';
 import type { CatalogueEntry } from '../../catalogue/types';
 import type { WarningRecord } from '../../tweaks/types';
 
@@ -12,8 +12,8 @@ export interface ReviewState {
   warnings: { id: string; name: string; warning: WarningRecord }[];
   restoreStatus: string;
   restoreTone: RestoreTone;
-  /** What "What will change" previews: the resolved definitions, in `ids` order, with their names. */
-  preview: (BatchItem & { name: string })[];
+  /** What "What will change" previews, in `ids` order: each tweak and option, with the name shown. */
+  preview: (TweakItem & { name: string })[];
 }
 
 export type ProgressPhase = 'restore' | 'tweaks' | 'done';
@@ -33,8 +33,8 @@ export interface ProgressState {
   currentName: string;
   items: ProgressItem[];
   /**
-   * Phase "restore" only: the creation ended but Windows listed no new restore point; `reason`
-   * when it is known. The batch waits for the user to go on or stop.
+   * Phase "restore" only: the core stopped the batch because Windows made no restore point;
+   * `reason` when it is known. The page waits for the user to go on or stop.
    */
   restoreMissing?: { reason: string | null };
 }

@@ -1,5 +1,8 @@
 import type { ProgressState } from './dialog-state';
 
+/** Why no restore point was made, when Windows did not say. */
+export const NO_POINT_UNKNOWN = 'Windows added no restore point to its list.';
+
 export function progressTitle(progress: ProgressState): string {
   switch (progress.phase) {
     case 'restore':

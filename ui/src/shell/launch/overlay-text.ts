@@ -2,6 +2,8 @@ export interface LaunchFlags {
   updateInstalling: boolean;
   updateVersion: string;
   updateChecked: boolean;
+  /** The core's catalogue has been read (or the read failed). */
+  catalogueLoaded: boolean;
   storeReady: boolean;
   systemInfoDone: boolean;
   laptopDone: boolean;
@@ -22,7 +24,7 @@ export function overlayText(flags: LaunchFlags): OverlayText {
   if (!flags.updateChecked) {
     return { title: 'Checking for updates', detail: 'Making sure you have the newest fixes before the app opens.' };
   }
-  if (!flags.storeReady) {
+  if (!flags.catalogueLoaded || !flags.storeReady) {
     return { title: 'Scanning optimisations', detail: 'Checking applied tweaks and queue state.' };
   }
   if (!flags.systemInfoDone || !flags.laptopDone) {
@@ -39,6 +41,7 @@ export function overlayLifted(flags: LaunchFlags): boolean {
   return (
     !flags.updateInstalling &&
     flags.updateChecked &&
+    flags.catalogueLoaded &&
     flags.storeReady &&
     flags.systemInfoDone &&
     flags.laptopDone &&

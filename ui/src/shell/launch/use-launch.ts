@@ -31,12 +31,12 @@ export function useLaunch(parts: LaunchParts, win: Window = window): LaunchFlags
   // of after the browser has laid out and painted it: the core answers while the page paints.
   useLayoutEffect(() => {
     const { store, updater, machine, service, boost } = latest.current;
-    // The scan and the refresh wait for the cached catalogue's check, so that the scan reads the
-    // catalogue in use and a slow check cannot replace a newer refresh.
-    const catalogueSettled = store.loadCachedCatalogue();
-    void catalogueSettled.then(() => store.refreshCatalogue());
+    // The scan and the refresh wait for the core's catalogue, so that the scan reads it and a
+    // slow read cannot replace a newer refresh.
+    const catalogueIn = store.loadCatalogue();
     void store.loadLog();
-    void catalogueSettled.then(() => store.scan());
+    void catalogueIn.then(() => store.refreshCatalogue());
+    void catalogueIn.then(() => store.scan());
     void updater.autoUpdate();
     void machine.checkLaptop();
     const stopSuppression = installInputSuppression(win);
@@ -65,6 +65,7 @@ export function useLaunch(parts: LaunchParts, win: Window = window): LaunchFlags
     updateInstalling: parts.updater.installing,
     updateVersion: parts.updater.version,
     updateChecked: parts.updater.checked,
+    catalogueLoaded: parts.store.catalogueLoaded,
     storeReady: ready,
     systemInfoDone: parts.machine.systemInfoDone,
     laptopDone: parts.machine.laptopDone,

@@ -1,6 +1,6 @@
 import { describe, expect, it } from 'vitest';
 import type { SystemInfo } from '../../../src/bridge/types';
-import { builtInCatalogue } from '../../../src/catalogue/builtin';
+import { builtInCatalogue } from '../../support/builtin-catalogue';
 import type { Catalogue, CatalogueEntry } from '../../../src/catalogue/types';
 import { hardwareRecommendations, machineFacts } from '../../../src/tweaks/rules';
 import type { TweakStates } from '../../../src/tweaks/types';

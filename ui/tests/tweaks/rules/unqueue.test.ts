@@ -1,5 +1,5 @@
 import { describe, expect, it } from 'vitest';
-import { builtInCatalogue } from '../../../src/catalogue/builtin';
+import { builtInCatalogue } from '../../support/builtin-catalogue';
 import type { Catalogue } from '../../../src/catalogue/types';
 import {
   machineFacts,

@@ -1,5 +1,5 @@
 import { describe, expect, it } from 'vitest';
-import { builtInCatalogue } from '../../../src/catalogue/builtin';
+import { builtInCatalogue } from '../../support/builtin-catalogue';
 import type { CatalogueEntry } from '../../../src/catalogue/types';
 import { machineFacts, WARNING_KINDS, warningFor, type MachineFacts } from '../../../src/tweaks/rules';
 import type { WarningKind } from '../../../src/tweaks/types';
