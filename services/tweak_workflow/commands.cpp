@@ -154,10 +154,20 @@ Prepared prepare_undo_tweaks_batch(const Json& args, bridge::Context& context) {
                            }};
 }
 
-Prepared prepare_check_drift(const Json& args, bridge::Context&) {
-    auto choices = read_choices(args, "check_drift");
+Prepared prepare_check_drift(const Json& args, bridge::Context& context) {
+    constexpr std::string_view kName = "check_drift";
+    auto choices = read_choices(args, kName);
     if (!choices) return fail(std::move(choices).error());
-    return PreparedCommand{[choices = std::move(choices).value()] { return Reply(drift(choices)); },
+    bool log_changes = false;
+    if (bridge::find_member(args, "logChanges") != nullptr) {
+        auto read = bridge::read_arg(args, "logChanges", kName, bridge::read_bool);
+        if (!read) return fail(std::move(read).error());
+        log_changes = *read;
+    }
+    bridge::EventSink* events = &context.events;
+    return PreparedCommand{[choices = std::move(choices).value(), events, log_changes] {
+                               return Reply(drift(choices, *events, log_changes));
+                           },
                            failed_as("check_drift failed: ")};
 }
 

@@ -3,6 +3,7 @@
 
 #include <set>
 
+#include "core/bridge/json_reader.h"
 #include "services/tweak_workflow/activity.h"
 #include "tweaks/applied_state.h"
 #include "tweaks/catalogue_in_use.h"
@@ -102,7 +103,7 @@ std::vector<std::string> stale_ids(const std::vector<tweaks::TweakChoice>& choic
     return tweaks::stale_tweak_ids(items);
 }
 
-Json drift(const std::vector<tweaks::TweakChoice>& choices) {
+Json drift(const std::vector<tweaks::TweakChoice>& choices, bridge::EventSink& events, bool log_changes) {
     const auto in_use = tweaks::catalogue_in_use();
     const auto roots = tweaks::registry_roots();
     std::vector<tweaks::BatchItem> items;
@@ -111,7 +112,17 @@ Json drift(const std::vector<tweaks::TweakChoice>& choices) {
                                               choice.option ? choice.option : recorded_option(choice.id));
         if (resolved) items.push_back({resolved->id, resolved->def, resolved->option});
     }
-    return tweaks::drift_json(items, tweaks::applied_tweak_ids());
+    Json reports = tweaks::drift_json(items, tweaks::applied_tweak_ids());
+    if (log_changes) {
+        std::vector<std::string> lines;
+        for (const Json& report : reports) {
+            const Json* values = bridge::find_member(report, "values");
+            if (values == nullptr || values->empty()) continue;
+            lines.push_back("⚠ Changed back by Windows: " + in_use->catalogue.name(tweaks::entry_text(report, "id")));
+        }
+        (void)log_activity(events, lines);
+    }
+    return reports;
 }
 
 Reply preview(const std::vector<tweaks::TweakChoice>& choices) {

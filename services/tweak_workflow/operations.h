@@ -30,8 +30,9 @@ Json restore_deprecated(bridge::EventSink& events);
 std::vector<std::string> stale_ids(const std::vector<tweaks::TweakChoice>& choices);
 
 // check_drift over the named tweaks, each with the option named, else the one it was applied
-// with. Ids the catalogue cannot resolve are left out.
-Json drift(const std::vector<tweaks::TweakChoice>& choices);
+// with. Ids the catalogue cannot resolve are left out. With `log_changes` (the launch's check),
+// "⚠ Changed back by Windows: NAME" is logged for each tweak with a changed value.
+Json drift(const std::vector<tweaks::TweakChoice>& choices, bridge::EventSink& events, bool log_changes);
 
 // preview_tweaks: each named tweak's preview with its apply script's text; refused as a whole
 // when one cannot be resolved.

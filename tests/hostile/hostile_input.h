@@ -155,7 +155,7 @@ inline std::vector<CommandArguments> commands_with_arguments() {
         {"apply_tweaks_batch", Json{{"items", items}, {"restorePoint", "skip"}, {"dryRun", true}}},
         {"undo_tweaks_batch", Json{{"items", items}, {"dryRun", true}}},
         {"restore_previous_values", Json{{"tweakId", "hostile"}}},
-        {"check_drift", Json{{"items", items}}},
+        {"check_drift", Json{{"items", items}, {"logChanges", true}}},
         {"preview_tweaks", Json{{"items", items}}},
         {"read_selection", Json{{"text", "{}"}, {"name", "picked.json"}}},
         {"start_game_monitor", Json{{"games", Json::array({"game.exe"})}}},
@@ -208,7 +208,7 @@ inline std::vector<Json> wrong_values(const Json& value, bool null_allowed) {
 // and those that may also be null.
 inline bool optional_member(const std::string& parent, const std::string& key) {
     (void)parent;
-    return key == "option" || key == "restorePoint" || key == "dryRun" || key == "name";
+    return key == "option" || key == "restorePoint" || key == "dryRun" || key == "name" || key == "logChanges";
 }
 inline bool nullable_member(const std::string& parent, const std::string& key) {
     (void)parent;

@@ -38,7 +38,9 @@ export const undoTweaksBatch = (ids: readonly string[]) => invoke<BatchAnswer>('
 export const getChangeJournal = () => invoke<JournalRecord[]>('get_change_journal');
 /** Puts back the values the journal recorded before the tweak changed them; undo's arguments. */
 export const restorePreviousValues = (tweakId: string) => invoke<string>('restore_previous_values', { tweakId });
-export const checkDrift = (items: TweakItem[]) => invoke<DriftReport[]>('check_drift', { items });
+/** `logChanges`: the core logs each tweak found changed back (the launch's check does). */
+export const checkDrift = (items: TweakItem[], logChanges = false) =>
+  invoke<DriftReport[]>('check_drift', logChanges ? { items, logChanges } : { items });
 export const previewTweaks = (items: TweakItem[]) => invoke<TweakPreview[]>('preview_tweaks', { items });
 /** Reads a selection file's text; rejects with "NAME:LINE: reason". */
 export const readSelection = (text: string, name: string) => invoke<SelectionRead>('read_selection', { text, name });

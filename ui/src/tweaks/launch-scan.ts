@@ -52,7 +52,7 @@ export async function runLaunchScan(catalogue: Catalogue, target: ScanTarget): P
         const option = target.optionOf(id);
         return option === undefined ? { id } : { id, option };
       });
-      target.setDrift((await checkDrift(items)).filter((report) => report.values.length > 0));
+      target.setDrift((await checkDrift(items, true)).filter((report) => report.values.length > 0));
     }
   } catch {
     // Silent by design: the store still becomes ready.

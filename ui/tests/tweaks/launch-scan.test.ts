@@ -88,7 +88,7 @@ describe('launch scan', () => {
     });
     const { drift } = await scan();
     // Neither the restored, the stale nor the unknown one is checked.
-    expect(mock.callsOf('check_drift')).toEqual([{ items: [{ id: 'plain' }, { id: 'queued' }, { id: 'keyboard', option: 'uk' }] }]);
+    expect(mock.callsOf('check_drift')).toEqual([{ items: [{ id: 'plain' }, { id: 'queued' }, { id: 'keyboard', option: 'uk' }], logChanges: true }]);
     expect(drift).toEqual([{ id: 'queued', values: [value] }]);
   });
 });
