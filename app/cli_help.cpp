@@ -12,8 +12,8 @@ struct CommandHelp {
 };
 
 constexpr CommandHelp kHelp[] = {
-    {"list", "korvane list [--json]", "every tweak of the built-in catalogue with its category, risk and state",
-     "Lists every tweak of the built-in catalogue, in catalogue order, with its category, risk and\n"
+    {"list", "korvane list [--json]", "every tweak of the catalogue in use with its category, risk and state",
+     "Lists every tweak of the catalogue in use, in catalogue order, with its category, risk and\n"
      "state: applied, stale (applied under an older definition; apply it again to update it) or\n"
      "not applied; and \"changed back\" under DRIFT when an applied tweak's registry values no longer\n"
      "hold what it set (a Windows update, another program or the user changed them).\n"
@@ -41,14 +41,15 @@ constexpr CommandHelp kHelp[] = {
      "in the order given (tweaks that must go first, first). A tweak with options takes the one named\n"
      "after \"=\" or in the file, else its first. Tweaks that are not compatible with this PC, and ids\n"
      "or options of a file that this catalogue does not know, are skipped and named. Before the first\n"
-     "batch a System Restore point is made when Korvane runs as administrator. The activity log gets\n"
-     "the same lines as a batch from the window.\n"
+     "batch a System Restore point is made when Korvane runs as administrator; when Windows makes\n"
+     "none, it asks whether to go on without one (--yes goes on). The activity log gets the same lines\n"
+     "as a batch from the window.\n"
      "\n"
      "  --from FILE          the tweaks of a selection file\n"
      "  --dry-run            change nothing: show each registry value as it is and as it would be,\n"
      "                       and whether the tweak runs a script, needs admin, restarts Explorer or\n"
      "                       needs a reboot\n"
-     "  --yes, -y            do not ask before applying\n"
+     "  --yes, -y            do not ask before applying, nor before going on without a restore point\n"
      "  --no-restore-point   do not make a restore point first\n"
      "  --json               results as one JSON object, progress as JSON lines on standard error\n"
      "\n"

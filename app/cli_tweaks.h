@@ -1,5 +1,6 @@
 // No OS code: the automation commands of the command line, each given its arguments after the
-// command's name. They run the core in-process, against the built-in catalogue.
+// command's name. They run the core in-process, against the catalogue in use (built in, or the
+// refresh the core accepted), as clients of the same commands the page calls.
 #pragma once
 
 #include <string>

@@ -1,6 +1,6 @@
 // No OS code: what start-up builds after the Windows build check and before the window: the
-// catalogue in use, the shared LiveState with its two load samplers, and the command dispatcher wired to the
-// transport's event sink.
+// catalogue in use, the shared LiveState with its two load samplers, and the command dispatcher
+// wired to the transport's event sink.
 #pragma once
 
 #include "app/catalogue_start.h"

@@ -8,7 +8,7 @@
 namespace korvane::tweaks {
 namespace {
 
-struct Store {
+struct CatalogueStore {
     std::mutex mutex;
     std::shared_ptr<const CatalogueInUse> in_use =
         std::make_shared<const CatalogueInUse>(CatalogueInUse{Catalogue(), 0, std::string(kBuiltInSource)});
@@ -17,15 +17,15 @@ struct Store {
     std::shared_ptr<const RegistryRoots> roots = std::make_shared<const RegistryRoots>();
 };
 
-Store& store() {
-    static Store instance;
+CatalogueStore& catalogue_store() {
+    static CatalogueStore instance;
     return instance;
 }
 
 }  // namespace
 
 void install_builtin_catalogue(Catalogue builtin, std::uint32_t version) {
-    Store& s = store();
+    CatalogueStore& s = catalogue_store();
     auto roots = std::make_shared<const RegistryRoots>(RegistryRoots::of_catalogue(builtin));
     auto in_use = std::make_shared<const CatalogueInUse>(CatalogueInUse{std::move(builtin), version, std::string(kBuiltInSource)});
     const std::lock_guard lock(s.mutex);
@@ -35,19 +35,19 @@ void install_builtin_catalogue(Catalogue builtin, std::uint32_t version) {
 }
 
 std::shared_ptr<const CatalogueInUse> catalogue_in_use() {
-    Store& s = store();
+    CatalogueStore& s = catalogue_store();
     const std::lock_guard lock(s.mutex);
     return s.in_use;
 }
 
 std::uint32_t builtin_catalogue_version() {
-    Store& s = store();
+    CatalogueStore& s = catalogue_store();
     const std::lock_guard lock(s.mutex);
     return s.builtin_version;
 }
 
 std::shared_ptr<const RegistryRoots> registry_roots() {
-    Store& s = store();
+    CatalogueStore& s = catalogue_store();
     const std::lock_guard lock(s.mutex);
     return s.roots;
 }
@@ -68,7 +68,7 @@ Result<void, std::string> check_adoptable(const CatalogueInUse& next) {
 
 Result<void, std::string> adopt_catalogue(CatalogueInUse next) {
     if (auto adoptable = check_adoptable(next); !adoptable) return adoptable;
-    Store& s = store();
+    CatalogueStore& s = catalogue_store();
     auto replacement = std::make_shared<const CatalogueInUse>(std::move(next));
     const std::lock_guard lock(s.mutex);
     // Checked again under the lock: two refreshes at once must not step the version back.

@@ -10,7 +10,7 @@ namespace {
 
 namespace reg = platform::registry;
 
-std::string_view hive_name(reg::Hive hive) {
+std::string_view short_hive_name(reg::Hive hive) {
     switch (hive) {
         case reg::Hive::ClassesRoot: return "hkcr";
         case reg::Hive::CurrentUser: return "hkcu";
@@ -20,7 +20,7 @@ std::string_view hive_name(reg::Hive hive) {
     return "?";
 }
 
-char lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
+char ascii_lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
 
 // The paths of every registry entry of a list ("registry" of an entry or an option).
 template <class Visit>
@@ -38,7 +38,7 @@ void each_path(const Json* registry, Visit visit) {
 std::optional<std::string> canonical_key(std::string_view path) {
     const auto parsed = parse_registry_path(path);
     if (!parsed) return std::nullopt;
-    std::string key(hive_name(parsed->hive));
+    std::string key(short_hive_name(parsed->hive));
     std::string_view rest = parsed->subkey;
     while (rest.ends_with('\\')) rest.remove_suffix(1);
     if (rest.empty()) return key;
@@ -48,7 +48,7 @@ std::optional<std::string> canonical_key(std::string_view path) {
         const std::string_view part = rest.substr(start, end - start);
         if (part.empty() || part == "." || part == "..") return std::nullopt;
         key += '\\';
-        for (const char c : part) key += lower(c);
+        for (const char c : part) key += ascii_lower(c);
         start = end + 1;
     }
     return key;

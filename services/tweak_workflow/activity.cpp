@@ -6,7 +6,7 @@
 namespace korvane::tweak_workflow {
 namespace {
 
-void tell(bridge::EventSink& events, const std::vector<std::string>& lines) {
+void send_log_event(bridge::EventSink& events, const std::vector<std::string>& lines) {
     try {
         events.emit(kActivityLogEvent, Json{{"lines", lines}});
     } catch (...) {
@@ -20,14 +20,14 @@ std::optional<std::string> log_activity(bridge::EventSink& events, const std::ve
     if (messages.empty()) return std::nullopt;
     auto lines = activity_log::append_log(messages);
     if (!lines) return std::move(lines).error();
-    tell(events, *lines);
+    send_log_event(events, *lines);
     return std::nullopt;
 }
 
 std::optional<std::string> clear_activity(bridge::EventSink& events) {
     auto lines = activity_log::clear_log();
     if (!lines) return std::move(lines).error();
-    tell(events, *lines);
+    send_log_event(events, *lines);
     return std::nullopt;
 }
 

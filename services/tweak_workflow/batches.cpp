@@ -13,14 +13,14 @@
 namespace korvane::tweak_workflow {
 namespace {
 
-struct Plan {
+struct BatchPlan {
     std::vector<tweaks::ResolvedTweak> tweaks;
     Json skipped = Json::array();
 
     void skip(const std::string& id, const std::string& reason) { skipped.push_back(Json{{"id", id}, {"reason", reason}}); }
 };
 
-Json answer(std::string_view outcome, Json results, Json skipped, Json restore_point,
+Json batch_answer(std::string_view outcome, Json results, Json skipped, Json restore_point,
             const std::optional<std::string>& log_error) {
     std::size_t failed = 0;
     for (const Json& pair : results) {
@@ -48,10 +48,10 @@ void keep_first(std::optional<std::string>& first, std::optional<std::string> ne
     if (!first && next) first = std::move(next);
 }
 
-Plan plan_apply(const tweaks::Catalogue& catalogue, const std::vector<tweaks::TweakChoice>& choices,
+BatchPlan plan_apply(const tweaks::Catalogue& catalogue, const std::vector<tweaks::TweakChoice>& choices,
                 const tweaks::MachineFacts& facts) {
     const auto roots = tweaks::registry_roots();
-    Plan plan;
+    BatchPlan plan;
     std::set<std::string> seen;
     for (const tweaks::TweakChoice& choice : choices) {
         if (!seen.insert(choice.id).second) continue;
@@ -74,11 +74,11 @@ Plan plan_apply(const tweaks::Catalogue& catalogue, const std::vector<tweaks::Tw
     return plan;
 }
 
-Plan plan_undo(const tweaks::Catalogue& catalogue, const std::vector<tweaks::TweakChoice>& choices) {
+BatchPlan plan_undo(const tweaks::Catalogue& catalogue, const std::vector<tweaks::TweakChoice>& choices) {
     const auto roots = tweaks::registry_roots();
     const auto applied_ids = tweaks::applied_tweak_ids();
     const std::set<std::string> applied(applied_ids.begin(), applied_ids.end());
-    Plan plan;
+    BatchPlan plan;
     std::set<std::string> seen;
     for (const tweaks::TweakChoice& choice : choices) {
         if (!seen.insert(choice.id).second) continue;
@@ -98,7 +98,7 @@ Plan plan_undo(const tweaks::Catalogue& catalogue, const std::vector<tweaks::Twe
     return plan;
 }
 
-Json planned_answer(Plan plan) {
+Json planned_answer(BatchPlan plan) {
     Json planned = Json::array();
     for (const auto& tweak : plan.tweaks) {
         planned.push_back(Json{{"id", tweak.id}, {"option", tweak.option ? Json(*tweak.option) : Json(nullptr)}});
@@ -112,8 +112,8 @@ Json apply_selection(const std::vector<tweaks::TweakChoice>& choices, RestorePoi
                      bridge::EventSink& events, const RestorePointSystem& system, const tweaks::MachineFacts& facts) {
     const auto in_use = tweaks::catalogue_in_use();
     const tweaks::Catalogue& catalogue = in_use->catalogue;
-    Plan plan = plan_apply(catalogue, choices, facts);
-    if (plan.tweaks.empty()) return answer("nothing", Json::array(), std::move(plan.skipped), nullptr, std::nullopt);
+    BatchPlan plan = plan_apply(catalogue, choices, facts);
+    if (plan.tweaks.empty()) return batch_answer("nothing", Json::array(), std::move(plan.skipped), nullptr, std::nullopt);
 
     std::optional<std::string> log_error;
     RestorePointOutcome restore{RestorePointStatus::Recorded, std::nullopt};
@@ -125,7 +125,7 @@ Json apply_selection(const std::vector<tweaks::TweakChoice>& choices, RestorePoi
             restore = make_restore_point(events, system);
             if (restore.status == RestorePointStatus::NotMade) {
                 keep_first(log_error, log_activity(events, {"Batch stopped — no restore point"}));
-                return answer("stopped", Json::array(), std::move(plan.skipped), outcome_json(restore), log_error);
+                return batch_answer("stopped", Json::array(), std::move(plan.skipped), outcome_json(restore), log_error);
             }
         }
     }
@@ -139,7 +139,7 @@ Json apply_selection(const std::vector<tweaks::TweakChoice>& choices, RestorePoi
     }
     lines.push_back("Complete");
     keep_first(log_error, log_activity(events, lines));
-    return answer("done", std::move(results), std::move(plan.skipped), outcome_json(restore), log_error);
+    return batch_answer("done", std::move(results), std::move(plan.skipped), outcome_json(restore), log_error);
 }
 
 Json plan_apply_selection(const std::vector<tweaks::TweakChoice>& choices, const tweaks::MachineFacts& facts) {
@@ -153,8 +153,8 @@ Json plan_undo_selection(const std::vector<tweaks::TweakChoice>& choices) {
 Json undo_selection(const std::vector<tweaks::TweakChoice>& choices, bridge::EventSink& events) {
     const auto in_use = tweaks::catalogue_in_use();
     const tweaks::Catalogue& catalogue = in_use->catalogue;
-    Plan plan = plan_undo(catalogue, choices);
-    if (plan.tweaks.empty()) return answer("nothing", Json::array(), std::move(plan.skipped), nullptr, std::nullopt);
+    BatchPlan plan = plan_undo(catalogue, choices);
+    if (plan.tweaks.empty()) return batch_answer("nothing", Json::array(), std::move(plan.skipped), nullptr, std::nullopt);
 
     std::optional<std::string> log_error =
         log_activity(events, {"Undoing " + std::to_string(plan.tweaks.size()) + " tweaks..."});
@@ -172,7 +172,7 @@ Json undo_selection(const std::vector<tweaks::TweakChoice>& choices, bridge::Eve
     }
     lines.push_back(failures == 0 ? std::string("Undo complete") : "Undo complete with " + std::to_string(failures) + " failed");
     keep_first(log_error, log_activity(events, lines));
-    return answer("done", std::move(results), std::move(plan.skipped), nullptr, log_error);
+    return batch_answer("done", std::move(results), std::move(plan.skipped), nullptr, log_error);
 }
 
 Json batch_worker_failure(const std::vector<tweaks::TweakChoice>& choices, bool apply, const std::string& reason) {
@@ -182,7 +182,7 @@ Json batch_worker_failure(const std::vector<tweaks::TweakChoice>& choices, bool 
     for (const auto& choice : choices) {
         if (seen.insert(choice.id).second) results.push_back(Json::array({choice.id, text}));
     }
-    return answer("done", std::move(results), Json::array(), nullptr, std::nullopt);
+    return batch_answer("done", std::move(results), Json::array(), nullptr, std::nullopt);
 }
 
 }  // namespace korvane::tweak_workflow

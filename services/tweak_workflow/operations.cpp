@@ -14,9 +14,9 @@
 namespace korvane::tweak_workflow {
 namespace {
 
-using Procedure = Result<void, std::string> (*)(const tweaks::ResolvedTweak&);
+using TweakProcedure = Result<void, std::string> (*)(const tweaks::ResolvedTweak&);
 
-struct Wording {
+struct LogWording {
     std::string_view start;    // before the name
     std::string_view suffix;   // after the name on the first line
     std::string_view success;  // before the name
@@ -24,8 +24,8 @@ struct Wording {
     std::string_view answer;   // after the id
 };
 
-Reply run_logged(bridge::EventSink& events, Result<tweaks::ResolvedTweak, std::string> resolved, const Wording& words,
-                 Procedure procedure) {
+Reply run_logged(bridge::EventSink& events, Result<tweaks::ResolvedTweak, std::string> resolved, const LogWording& words,
+                 TweakProcedure procedure) {
     if (!resolved) return fail(std::move(resolved).error());
     const std::string& name = resolved->name;
     (void)log_activity(events, {std::string(words.start) + name + std::string(words.suffix)});

@@ -18,29 +18,29 @@ namespace {
 
 namespace reg = platform::registry;
 
-constexpr std::uint64_t kCreateTimeoutSecs = 180;
+constexpr std::uint64_t kRestorePointCreateTimeoutSecs = 180;
 // The listing rejects an empty list with one of these rather than answering an empty array; the
 // first says no more than that the list is empty.
-constexpr std::string_view kNoneListed = "No restore points returned.";
+constexpr std::string_view kNoRestorePointsListed = "No restore points returned.";
 
-// The numbers of a listing, or nothing when it failed for a reason other than being empty.
-std::optional<std::set<std::uint64_t>> numbers(const Listing& listing) {
+// The listed_numbers of a listing, or nothing when it failed for a reason other than being empty.
+std::optional<std::set<std::uint64_t>> listed_numbers(const Listing& listing) {
     if (const auto* points = std::get_if<std::set<std::uint64_t>>(&listing)) return *points;
     const std::string& error = std::get<std::string>(listing);
-    if (error.starts_with(kNoneListed) || error.starts_with(restore_points::kPowerShellErrorPrefix)) {
+    if (error.starts_with(kNoRestorePointsListed) || error.starts_with(restore_points::kPowerShellErrorPrefix)) {
         return std::set<std::uint64_t>{};
     }
     return std::nullopt;
 }
 
-std::string trimmed(std::string_view text) {
+std::string without_outer_space(std::string_view text) {
     const auto first = text.find_first_not_of(" \t\r\n");
     if (first == std::string_view::npos) return {};
     const auto last = text.find_last_not_of(" \t\r\n");
     return std::string(text.substr(first, last - first + 1));
 }
 
-Listing read_listing() {
+Listing list_restore_points_now() {
     auto outcome = restore_points::run_listing_script(restore_points::kListScript, restore_points::kListingTimeLimit);
     if (!outcome) return std::move(outcome).error();
     const Reply listing = restore_points::read_restore_point_listing(outcome->stdout_bytes, outcome->stderr_bytes);
@@ -54,7 +54,7 @@ Listing read_listing() {
     return points;
 }
 
-void tell(bridge::EventSink& events, std::string_view status, const std::optional<std::string>& reason) {
+void send_restore_event(bridge::EventSink& events, std::string_view status, const std::optional<std::string>& reason) {
     try {
         events.emit(kRestorePointEvent, Json{{"status", status}, {"reason", reason ? Json(*reason) : Json(nullptr)}});
     } catch (...) {
@@ -98,20 +98,20 @@ RestorePointSystem system_restore_points() {
     return RestorePointSystem{
         [] { return maintenance::machine_policy_keys_writable(); },
         []() -> Result<std::string, std::string> {
-            return powershell::run_script(restore_points::kCreateScript, "restore_point", kCreateTimeoutSecs);
+            return powershell::run_script(restore_points::kCreateScript, "restore_point", kRestorePointCreateTimeoutSecs);
         },
-        read_listing};
+        list_restore_points_now};
 }
 
 RestorePointOutcome compare_listings(const Listing& before, const Listing& after, std::string_view output) {
-    const auto earlier = numbers(before);
+    const auto earlier = listed_numbers(before);
     if (const auto* points = std::get_if<std::set<std::uint64_t>>(&after); earlier && points) {
         for (const std::uint64_t point : *points) {
             if (!earlier->contains(point)) return {RestorePointStatus::Made, std::nullopt};
         }
     }
-    if (std::string printed = trimmed(output); !printed.empty()) return {RestorePointStatus::NotMade, std::move(printed)};
-    if (const auto* error = std::get_if<std::string>(&after); error && !error->starts_with(kNoneListed)) {
+    if (std::string printed = without_outer_space(output); !printed.empty()) return {RestorePointStatus::NotMade, std::move(printed)};
+    if (const auto* error = std::get_if<std::string>(&after); error && !error->starts_with(kNoRestorePointsListed)) {
         return {RestorePointStatus::NotMade, *error};
     }
     if (const auto* error = std::get_if<std::string>(&before); error && !earlier) {
@@ -148,7 +148,7 @@ std::string outcome_line(const Json& outcome) {
 
 RestorePointOutcome make_restore_point(bridge::EventSink& events, const RestorePointSystem& system) {
     (void)log_activity(events, {"Creating restore point…"});
-    tell(events, "creating", std::nullopt);
+    send_restore_event(events, "creating", std::nullopt);
     RestorePointOutcome outcome{RestorePointStatus::NotElevated, std::nullopt};
     if (system.elevated()) {
         const Listing before = system.list();
@@ -161,7 +161,7 @@ RestorePointOutcome make_restore_point(bridge::EventSink& events, const RestoreP
         }
     }
     (void)log_activity(events, {outcome_line(outcome)});
-    tell(events, status_word(outcome.status), outcome.reason);
+    send_restore_event(events, status_word(outcome.status), outcome.reason);
     return outcome;
 }
 

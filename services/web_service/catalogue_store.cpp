@@ -10,13 +10,13 @@
 namespace korvane::services::web_service {
 namespace {
 
-constexpr std::uint32_t kFileNotFound = 2;
-constexpr std::uint32_t kPathNotFound = 3;
+constexpr std::uint32_t kKeptFileMissing = 2;
+constexpr std::uint32_t kKeptFolderMissing = 3;
 constexpr std::size_t kMaxKeptSignatureBytes = 16 * 1024;
 
-bool is_space(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
+bool is_comment_space(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
 
-Result<void, std::string> keep(std::string_view catalogue, std::string_view signature) {
+Result<void, std::string> keep_for_next_start(std::string_view catalogue, std::string_view signature) {
     auto folder = platform::machine_data_folder();
     if (!folder) return fail("cannot keep it: " + folder.error().message);
     // The signature last: a catalogue without its signature is never taken up.
@@ -34,7 +34,7 @@ Result<void, std::string> keep(std::string_view catalogue, std::string_view sign
 std::optional<std::uint32_t> catalogue_version_in(std::string_view comment) {
     constexpr std::string_view kWord = "version:";
     for (std::size_t at = comment.find(kWord); at != std::string_view::npos; at = comment.find(kWord, at + 1)) {
-        if (at > 0 && !is_space(comment[at - 1])) continue;
+        if (at > 0 && !is_comment_space(comment[at - 1])) continue;
         std::size_t end = at + kWord.size();
         std::uint64_t value = 0;
         std::size_t digits = 0;
@@ -43,7 +43,7 @@ std::optional<std::uint32_t> catalogue_version_in(std::string_view comment) {
             ++end;
             ++digits;
         }
-        if (digits == 0 || value > 0xFFFFFFFFu || (end < comment.size() && !is_space(comment[end]))) continue;
+        if (digits == 0 || value > 0xFFFFFFFFu || (end < comment.size() && !is_comment_space(comment[end]))) continue;
         return static_cast<std::uint32_t>(value);
     }
     return std::nullopt;
@@ -68,7 +68,7 @@ Result<Json, std::string> refresh_catalogue(std::string_view service_url, std::s
         return fail("Catalogue refresh failed: " + accepted.error());
     }
     // In use from now on; a copy that cannot be kept costs only the next start's refresh.
-    (void)keep(fetched->catalogue, fetched->signature);
+    (void)keep_for_next_start(fetched->catalogue, fetched->signature);
     return tweak_workflow::catalogue_answer();
 }
 
@@ -78,7 +78,7 @@ std::optional<std::string> take_up_kept_catalogue(std::string_view public_key) {
     auto catalogue = platform::read_regular_file(*folder / kKeptCatalogueName, tweaks::kCatalogueMaxBytes);
     if (!catalogue) {
         const auto code = catalogue.error().code;
-        if (code == kFileNotFound || code == kPathNotFound) return std::nullopt;
+        if (code == kKeptFileMissing || code == kKeptFolderMissing) return std::nullopt;
         return catalogue.error().message;
     }
     auto signature = platform::read_regular_file(*folder / kKeptSignatureName, kMaxKeptSignatureBytes);
