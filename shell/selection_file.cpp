@@ -1,16 +1,13 @@
 // No OS code: reading and writing selection files for the native windows' dialogs.
 #include "shell/selection_file.h"
 
-#include <system_error>
-
 #include "platform/files.h"
 
 namespace korvane::shell {
 namespace {
 
 std::string too_large(const std::string& name) {
-    return name + ": the file is larger than " + std::to_string(kSelectionFileCap / 1024) +
-           " KB, too large for a selection file";
+    return tweaks::describe_read_failure(name, platform::file_error::too_large(name, kSelectionFileCap));
 }
 
 std::string not_utf8(const std::string& name) { return name + ": the file is not UTF-8 text"; }
@@ -51,13 +48,8 @@ bool is_utf8(std::string_view bytes) {
 
 Result<std::string, std::string> read_selection_file(const std::filesystem::path& file) {
     const std::string name = shown_file_name(file);
-    // The size first, so that a huge file is never read into memory.
-    std::error_code error;
-    const auto size = std::filesystem::file_size(file, error);
-    if (!error && size > kSelectionFileCap) return fail(too_large(name));
-    auto bytes = platform::read_whole_file(file);
-    if (!bytes) return fail(name + ": the file cannot be read: " + bytes.error().message);
-    if (bytes->size() > kSelectionFileCap) return fail(too_large(name));  // it grew meanwhile
+    auto bytes = platform::read_regular_file(file, kSelectionFileCap);
+    if (!bytes) return fail(tweaks::describe_read_failure(name, bytes.error()));
     if (!is_utf8(*bytes)) return fail(not_utf8(name));
     return std::move(bytes).value();
 }

@@ -9,11 +9,12 @@
 #include <string_view>
 
 #include "platform/result.h"
+#include "tweaks/selection_file.h"
 
 namespace korvane::shell {
 
-// A selection of the whole catalogue is a few kilobytes.
-inline constexpr std::size_t kSelectionFileCap = 1024 * 1024;
+// The reader's own cap, so that nothing is written that it would refuse.
+inline constexpr std::size_t kSelectionFileCap = tweaks::kSelectionFileCap;
 
 // The name the user sees for a path: its last part, as UTF-8.
 std::string shown_file_name(const std::filesystem::path& file);
@@ -23,7 +24,8 @@ std::string shown_file_name(const std::filesystem::path& file);
 bool is_utf8(std::string_view bytes);
 
 // The file's text. Refused, with "<name>: <reason>": a file that cannot be read, one larger
-// than the cap, one that is not UTF-8.
+// than the cap, one that is not a regular file (a pipe or device is refused without waiting on
+// it), one that is not UTF-8.
 Result<std::string, std::string> read_selection_file(const std::filesystem::path& file);
 
 // Replaces the file's content with `text` (whole, never half-written). Refused as above: text

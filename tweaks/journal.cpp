@@ -4,7 +4,6 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
-#include <ctime>
 #include <mutex>
 #include <system_error>
 
@@ -14,6 +13,7 @@
 #include "core/text/lower_case.h"
 #include "platform/files.h"
 #include "platform/known_folders.h"
+#include "platform/process_lock.h"
 #include "tweaks/preview.h"
 #include "tweaks/registry_path.h"
 
@@ -28,11 +28,20 @@ constexpr std::uint64_t kVersion = 1;
 constexpr std::string_view kUtf8Bom = "\xEF\xBB\xBF";
 constexpr std::uint32_t kFileNotFound = 2;
 constexpr std::uint32_t kPathNotFound = 3;
-constexpr std::size_t kActivityLogLimit = 200;
 
 // Apply, undo and restore workers may run at once: every read-change-write of the file is one
-// step under this lock.
+// step under this lock, and under the lock between processes below, since `korvane apply` and the
+// window may change the journal at the same time.
 std::mutex journal_mutex;
+constexpr std::string_view kLockFileName = "change-journal.lock";
+constexpr std::string_view kLockName = "ChangeJournal";
+
+// Taken after journal_mutex, so that this process's own workers queue on the mutex.
+Result<platform::ProcessLock, std::string> lock_between_processes(const fs::path& file) {
+    auto held = platform::ProcessLock::acquire(file.parent_path() / kLockFileName, kLockName);
+    if (!held) return fail("Cannot lock the change journal: " + held.error().message);
+    return std::move(held).value();
+}
 
 std::string two_digits(int n) { return (n < 10 ? "0" : "") + std::to_string(n); }
 
@@ -65,27 +74,9 @@ std::string utc_now(bool compact = false) {
            time_sep + two_digits(static_cast<int>(in_day % 60)) + "Z";
 }
 
-// The activity log's line form, "[14:05:09] message", in local time as the page writes it.
-// Called under journal_mutex only, the one place here that asks for local time.
-std::string activity_line(const std::string& message) {
-    const std::time_t now = std::time(nullptr);
-    char clock[16] = "00:00:00";
-    if (const std::tm* local = std::localtime(&now)) std::strftime(clock, sizeof clock, "%H:%M:%S", local);
-    return "[" + std::string(clock) + "] " + message;
-}
-
-// Newest first, as the page keeps the log; dropped when the log cannot be read or written (the
-// journal file itself is kept either way).
-void add_activity_line(const std::string& message) {
-    auto lines = activity_log::load_log_checked();
-    if (!lines) return;
-    std::vector<std::string> updated{activity_line(message)};
-    for (std::string& line : *lines) {
-        if (updated.size() >= kActivityLogLimit) break;
-        updated.push_back(std::move(line));
-    }
-    (void)activity_log::save_log(updated);
-}
+// Through the activity log's one writer, under its lock; dropped when the log cannot be written
+// (the journal file itself is kept either way).
+void add_activity_line(const std::string& message) { (void)activity_log::append_log({message}); }
 
 // Renames a damaged journal to a name of its own beside it. The journal is never emptied: when
 // the rename fails the file stays and the caller fails instead of writing over it.
@@ -260,6 +251,8 @@ Result<std::vector<Record>, std::string> load() {
     auto path = required_path();
     if (!path) return fail(std::move(path).error());
     std::lock_guard lock(journal_mutex);
+    const auto held = lock_between_processes(*path);
+    if (!held) return fail(held.error());
     return load_locked(*path);
 }
 
@@ -282,6 +275,8 @@ Result<void, std::string> record_before_apply(const std::string& tweak_id, const
     auto path = required_path();
     if (!path) return fail(std::move(path).error());
     std::lock_guard lock(journal_mutex);
+    const auto held = lock_between_processes(*path);
+    if (!held) return fail(held.error());
     auto loaded = load_locked(*path);
     if (!loaded) return fail(std::move(loaded).error());
     std::vector<Record>& records = *loaded;
@@ -323,6 +318,8 @@ Result<void, std::string> forget(const std::string& tweak_id) {
     auto path = required_path();
     if (!path) return fail(std::move(path).error());
     std::lock_guard lock(journal_mutex);
+    const auto held = lock_between_processes(*path);
+    if (!held) return fail(held.error());
     auto loaded = load_locked(*path);
     if (!loaded) return fail(std::move(loaded).error());
     std::vector<Record>& records = *loaded;

@@ -1,15 +1,20 @@
-// No OS code: the log file's path, strict reader and compact writer.
+// No OS code: the log file's path, strict reader, compact writer and its one writer's changes.
 #include "core/activity_log/activity_log.h"
 
-#include <atomic>
+#include <chrono>
 #include <cstdint>
+#include <cstdio>
 #include <filesystem>
+#include <mutex>
 #include <nlohmann/json.hpp>
 #include <optional>
 #include <string_view>
+#include <system_error>
 
 #include "platform/files.h"
 #include "platform/known_folders.h"
+#include "platform/local_clock.h"
+#include "platform/process_lock.h"
 
 namespace korvane::activity_log {
 namespace fs = std::filesystem;
@@ -17,13 +22,16 @@ namespace {
 
 constexpr const char* kFolderName = "Korvane";
 constexpr const char* kFileName = "audit-log.json";
+constexpr const char* kLockFileName = "audit-log.lock";
+constexpr std::string_view kLockName = "ActivityLog";
 constexpr std::string_view kUtf8Bom = "\xEF\xBB\xBF";
+constexpr std::string_view kJsonWhiteSpace = " \t\r\n";
 // Missing file or folder: the log simply has not been saved yet.
 constexpr std::uint32_t kFileNotFound = 2;
 constexpr std::uint32_t kPathNotFound = 3;
 
-// Set while the file on disk holds lines the page never received: saving then would lose them.
-std::atomic<bool> unread_file_on_disk{false};
+// Threads of this process queue here rather than polling the lock between processes.
+std::mutex change_mutex;
 
 // The log file's path, its folder created on the way; nothing when either step fails.
 std::optional<fs::path> log_file_path() {
@@ -34,7 +42,106 @@ std::optional<fs::path> log_file_path() {
     return folder / kFileName;
 }
 
+std::string two_digits(long long n) { return (n < 10 ? "0" : "") + std::to_string(n); }
+
+// "20261217T221500Z", for the name a damaged log is set aside under.
+std::string utc_stamp() {
+    using namespace std::chrono;
+    const auto now = floor<seconds>(system_clock::now());
+    const auto day = floor<days>(now);
+    const year_month_day date{day};
+    const hh_mm_ss time{now - day};
+    return std::to_string(static_cast<int>(date.year())) + two_digits(static_cast<unsigned>(date.month())) +
+           two_digits(static_cast<unsigned>(date.day())) + "T" + two_digits(time.hours().count()) +
+           two_digits(time.minutes().count()) + two_digits(time.seconds().count()) + "Z";
+}
+
+// The log as a change finds it, with the line about a damaged file that was set aside first.
+struct StoredLog {
+    std::vector<std::string> lines;
+    std::optional<std::string> set_aside_notice;
+};
+
+// Renames a damaged log to a name of its own beside it; when that fails the file stays and the
+// change is refused, so the history in it is never written over.
+Result<std::string, std::string> set_aside(const fs::path& file) {
+    const std::string stem = std::string(kDamagedPrefix) + utc_stamp();
+    fs::path target = file.parent_path() / (stem + ".json");
+    std::error_code ec;
+    for (int n = 2; fs::exists(target, ec) && n < 1000; ++n) {
+        target = file.parent_path() / (stem + "-" + std::to_string(n) + ".json");
+    }
+    fs::rename(file, target, ec);
+    if (ec) return fail("The activity log is damaged and could not be set aside: " + ec.message());
+    return activity_line("⚠ The activity log could not be read; it was set aside as " + target.filename().string() +
+                         " and a new one started");
+}
+
+// Called under the lock. Empty or white space only is a log that was never written to, not a
+// damaged one: nothing in it to keep.
+Result<StoredLog, std::string> read_for_change(const fs::path& file) {
+    auto bytes = platform::read_whole_file(file);
+    if (!bytes) {
+        if (bytes.error().code == kFileNotFound || bytes.error().code == kPathNotFound) return StoredLog{};
+        return fail("Cannot read the activity log: " + bytes.error().message);
+    }
+    if (bytes->find_first_not_of(kJsonWhiteSpace) == std::string::npos) return StoredLog{};
+    if (auto lines = parse_log_file(*bytes)) return StoredLog{std::move(*lines), std::nullopt};
+    auto notice = set_aside(file);
+    if (!notice) return fail(std::move(notice).error());
+    return StoredLog{{}, std::move(notice).value()};
+}
+
+// One read-change-write of the file, whole, under both locks; answers the log as written.
+template <class Change>
+Result<std::vector<std::string>, std::string> change_log(Change change) {
+    const auto file = log_file_path();
+    if (!file) return fail(std::string("Cannot resolve AppData path"));
+    const std::lock_guard in_process(change_mutex);
+    const auto held = platform::ProcessLock::acquire(file->parent_path() / kLockFileName, kLockName);
+    if (!held) return fail("Cannot lock the activity log: " + held.error().message);
+
+    auto stored = read_for_change(*file);
+    if (!stored) return fail(std::move(stored).error());
+    std::vector<std::string> lines = change(std::move(*stored));
+    if (auto written = platform::replace_file_atomically(*file, log_file_text(lines)); !written) {
+        return fail("Cannot write the activity log: " + written.error().message);
+    }
+    return lines;
+}
+
 }  // namespace
+
+std::string activity_line(std::string_view message) {
+    const platform::TimeOfDay now = platform::local_time_of_day();
+    return "[" + two_digits(now.hour) + ":" + two_digits(now.minute) + ":" + two_digits(now.second) + "] " +
+           std::string(message);
+}
+
+Result<std::vector<std::string>, std::string> append_log(const std::vector<std::string>& messages) {
+    if (messages.empty()) return load_log_checked();
+    return change_log([&messages](StoredLog stored) {
+        std::vector<std::string> lines;
+        lines.reserve(kLineLimit);
+        for (auto message = messages.rbegin(); message != messages.rend() && lines.size() < kLineLimit; ++message) {
+            lines.push_back(activity_line(*message));
+        }
+        if (stored.set_aside_notice && lines.size() < kLineLimit) lines.push_back(std::move(*stored.set_aside_notice));
+        for (std::string& line : stored.lines) {
+            if (lines.size() >= kLineLimit) break;
+            lines.push_back(std::move(line));
+        }
+        return lines;
+    });
+}
+
+Result<std::vector<std::string>, std::string> clear_log() {
+    return change_log([](StoredLog stored) {
+        std::vector<std::string> lines;
+        if (stored.set_aside_notice) lines.push_back(std::move(*stored.set_aside_notice));
+        return lines;
+    });
+}
 
 // A JSON array of strings with optional white space around it, or nothing. The JSON parser
 // silently skips a byte-order mark and takes a NUL byte for the end of the input, so that
@@ -66,10 +173,8 @@ Result<std::vector<std::string>, std::string> load_log_checked() {
     if (!path) return std::vector<std::string>{};
     const auto bytes = platform::read_whole_file(*path);
     if (!bytes && bytes.error().code != kFileNotFound && bytes.error().code != kPathNotFound) {
-        unread_file_on_disk = true;
         return fail("Cannot read the activity log: " + bytes.error().message);
     }
-    unread_file_on_disk = false;
     if (!bytes) return std::vector<std::string>{};
     return parse_log_file(*bytes).value_or(std::vector<std::string>{});
 }
@@ -78,16 +183,6 @@ std::vector<std::string> load_log() {
     auto lines = load_log_checked();
     if (!lines) return {};
     return std::move(lines).value();
-}
-
-Result<void, std::string> save_log(const std::vector<std::string>& entries) {
-    const auto path = log_file_path();
-    if (!path) return fail(std::string("Cannot resolve AppData path"));
-    if (unread_file_on_disk) return fail(std::string("The activity log could not be read, so it is kept as it is"));
-    if (auto written = platform::replace_file_atomically(*path, log_file_text(entries)); !written) {
-        return fail(written.error().message);
-    }
-    return {};
 }
 
 }  // namespace korvane::activity_log

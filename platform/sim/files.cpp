@@ -127,6 +127,37 @@ OsResult<std::string> read_whole_file(const fs::path& file) {
     }
 }
 
+OsResult<std::string> read_regular_file(const fs::path& file, std::size_t max_bytes) {
+    // Looked at before opening, since opening a device may itself do something; looked at again
+    // through the descriptor, since the name may have been swapped in between. O_NONBLOCK keeps
+    // the open of a FIFO from waiting for a writer.
+    struct stat info {};
+    if (::stat(file.c_str(), &info) != 0) return fail(last_error(file));
+    if (!S_ISREG(info.st_mode)) return fail(file_error::not_regular_file(file));
+    const FileDescriptor fd(::open(file.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
+    if (!fd.valid()) return fail(last_error(file));
+    if (::fstat(fd.get(), &info) != 0) return fail(last_error(file));
+    if (!S_ISREG(info.st_mode)) return fail(file_error::not_regular_file(file));
+    if (static_cast<std::uintmax_t>(info.st_size) > max_bytes) return fail(file_error::too_large(file, max_bytes));
+
+    std::string bytes;
+    bytes.reserve(static_cast<std::size_t>(info.st_size));
+    char buffer[64 * 1024];
+    for (;;) {
+        // One byte past the cap is enough to know that the file has grown past it.
+        const std::size_t room = max_bytes - bytes.size();
+        const std::size_t want = room < sizeof buffer ? room + 1 : sizeof buffer;
+        const ssize_t count = ::read(fd.get(), buffer, want);
+        if (count < 0) {
+            if (errno == EINTR) continue;
+            return fail(last_error(file));
+        }
+        if (count == 0) return bytes;
+        if (static_cast<std::size_t>(count) > room) return fail(file_error::too_large(file, max_bytes));
+        bytes.append(buffer, static_cast<std::size_t>(count));
+    }
+}
+
 OsResult<void> create_folder_tree(const fs::path& folder) {
     auto made = make_folder(folder);
     if (made || made.error().code != win32_error::kPathNotFound) return made;

@@ -97,6 +97,41 @@ OsResult<std::string> read_whole_file(const fs::path& file) {
     }
 }
 
+OsResult<std::string> read_regular_file(const fs::path& file, std::size_t max_bytes) {
+    // A folder cannot be opened without FILE_FLAG_BACKUP_SEMANTICS (which would bypass access
+    // checks for a backup operator), so it is told apart by its attributes first.
+    const DWORD attributes = GetFileAttributesW(file.c_str());
+    if (attributes == INVALID_FILE_ATTRIBUTES) return fail(last_error());
+    if ((attributes & FILE_ATTRIBUTE_DIRECTORY) != 0) return fail(file_error::not_regular_file(file));
+    // Opening a pipe or a device does not wait; reading from one might, so the type is checked
+    // through the handle before any read.
+    const KernelHandle handle(CreateFileW(file.c_str(), GENERIC_READ,
+                                        FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                        OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+    if (!handle) return fail(last_error());
+    if (GetFileType(handle.get()) != FILE_TYPE_DISK) return fail(file_error::not_regular_file(file));
+    BY_HANDLE_FILE_INFORMATION information{};
+    if (!GetFileInformationByHandle(handle.get(), &information)) return fail(last_error());
+    if ((information.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0) return fail(file_error::not_regular_file(file));
+    const unsigned long long size =
+        (static_cast<unsigned long long>(information.nFileSizeHigh) << 32) | information.nFileSizeLow;
+    if (size > max_bytes) return fail(file_error::too_large(file, max_bytes));
+
+    std::string bytes;
+    bytes.reserve(static_cast<std::size_t>(size));
+    char buffer[64 * 1024];
+    for (;;) {
+        // One byte past the cap is enough to know that the file has grown past it.
+        const std::size_t room = max_bytes - bytes.size();
+        const DWORD want = static_cast<DWORD>(room < sizeof buffer ? room + 1 : sizeof buffer);
+        DWORD count = 0;
+        if (!ReadFile(handle.get(), buffer, want, &count, nullptr)) return fail(last_error());
+        if (count == 0) return bytes;
+        if (count > room) return fail(file_error::too_large(file, max_bytes));
+        bytes.append(buffer, count);
+    }
+}
+
 OsResult<void> create_folder_tree(const fs::path& folder) {
     auto made = make_folder(folder);
     if (made || made.error().code != ERROR_PATH_NOT_FOUND) return made;

@@ -4,27 +4,15 @@
 
 #include <string_view>
 
+// Written by the build from the catalogue's delete_temp_files.apply.ps1 (services/CMakeLists.txt).
+#include "clear_temp_script.h"
+
 namespace korvane::maintenance {
 
-// Files in use stay; the script passes over them silently. A junction or symbolic link is deleted
-// as the link itself and never entered: Windows PowerShell 5.1's Remove-Item -Recurse follows
-// them and would delete what they point to, wherever that is. (tests/pester runs this text.)
-inline constexpr std::string_view kClearTempScript = R"ps($ErrorActionPreference = 'SilentlyContinue'
-function Clear-Folder([string] $folder) {
-    foreach ($item in @(Get-ChildItem -LiteralPath $folder -Force)) {
-        try {
-            if ($item.Attributes -band [IO.FileAttributes]::ReparsePoint) {
-                if ($item.PSIsContainer) { [IO.Directory]::Delete($item.FullName, $false) } else { [IO.File]::Delete($item.FullName) }
-            } elseif ($item.PSIsContainer) {
-                Clear-Folder $item.FullName
-                [IO.Directory]::Delete($item.FullName, $false)
-            } else {
-                Remove-Item -LiteralPath $item.FullName -Force
-            }
-        } catch { }
-    }
-}
-Clear-Folder $Env:Temp
-Clear-Folder "$Env:SystemRoot\Temp")ps";
+// The catalogue's "Clear Temporary Files" script, byte for byte: the command and the tweak clean
+// the same way. Files in use stay; the script passes over them silently. A junction or symbolic
+// link is deleted as the link itself and never entered: Windows PowerShell 5.1's Remove-Item
+// -Recurse follows them and would delete what they point to. (tests/pester runs this text.)
+inline constexpr std::string_view kClearTempScript = generated::kDeleteTempFilesScript;
 
 }  // namespace korvane::maintenance

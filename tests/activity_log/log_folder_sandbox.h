@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -59,12 +60,15 @@ protected:
         return bytes.str();
     }
 
-    // The names in the Korvane folder, to catch leftover temporary files.
+    // The names in the Korvane folder, to catch leftover temporary files. The simulated host's
+    // lock file stays there by design and is left out.
     std::vector<std::string> folder_entries() const {
         std::vector<std::string> names;
         for (const auto& entry : std::filesystem::directory_iterator(folder_)) {
-            names.push_back(entry.path().filename().string());
+            std::string name = entry.path().filename().string();
+            if (name != "audit-log.lock") names.push_back(std::move(name));
         }
+        std::sort(names.begin(), names.end());
         return names;
     }
 

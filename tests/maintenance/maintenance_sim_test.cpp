@@ -3,8 +3,10 @@
 
 #include <filesystem>
 #include <fstream>
+#include <sstream>
 
 #include "platform/sim/sim_root.h"
+#include "services/maintenance/scripts.h"
 #include "tests/support/command_call.h"
 #include "tests/support/sim_stand_in.h"
 
@@ -45,6 +47,18 @@ TEST_F(SimMaintenanceTest, ClearTempEmptiesBothTempFoldersButKeepsThem) {
     EXPECT_TRUE(fs::is_directory(windows_temp));
     EXPECT_TRUE(fs::is_empty(user_temp));
     EXPECT_TRUE(fs::is_empty(windows_temp));
+}
+
+// One script cleans the temporary folders, whether the command or the catalogue's tweak runs it:
+// the command's text is the catalogue's as the page's build assembles it, byte for byte.
+TEST(ClearTempScriptTest, IsTheCataloguesDeleteTempFilesScript) {
+    std::ifstream file(KORVANE_BUILTIN_CATALOGUE);
+    std::stringstream text;
+    text << file.rdbuf();
+    const Json catalogue = Json::parse(text.str());
+    ASSERT_TRUE(catalogue.contains("delete_temp_files"));
+    EXPECT_EQ(catalogue["delete_temp_files"].value("apply_script", ""), std::string(kClearTempScript));
+    EXPECT_TRUE(kClearTempScript.ends_with("\nexit 0"));
 }
 
 TEST_F(SimMaintenanceTest, ExplorerRestartIsTheCoresOwnAndAnswersNothingPrinted) {

@@ -37,11 +37,10 @@ function Get-KorvaneScripts {
     $scripts
 }
 
-# The core's temp-cleaning script, read from the header that holds it.
+# The core's temp-cleaning script: the build compiles in the catalogue's delete_temp_files.apply.ps1
+# less its final newline (services/CMakeLists.txt), as the catalogue's assembly reads it.
 function Get-KorvaneCoreClearTempScript {
-    $header = [IO.File]::ReadAllText((Join-Path $RepoRoot 'services/maintenance/scripts.h'))
-    if ($header -notmatch '(?s)kClearTempScript\s*=\s*R"ps\((.*?)\)ps"') { throw 'kClearTempScript is not a raw string R"ps(...)ps" in scripts.h' }
-    $Matches[1].Trim("`n")
+    [IO.File]::ReadAllText((Join-Path $RepoRoot 'ui/src/catalogue/system/scripts/delete_temp_files.apply.ps1')).TrimEnd("`n")
 }
 
 # A case folder for a machine (Machines.ps1): situation.json and the registry as folders.

@@ -86,6 +86,10 @@ TEST(SelectionFileTest, RefusesWhatIsNoSelectionFile) {
     put(latin1, "{\"id\": \"caf\xE9\"}");
     EXPECT_EQ(read_selection_file(latin1).error(), "latin1.json: the file is not UTF-8 text");
 
+    EXPECT_EQ(read_selection_file(folder.path()).error(),
+              folder.path().filename().string() +
+                  ": the file cannot be read: it is a folder, a pipe or a device, not a regular file");
+
     const auto missing = read_selection_file(folder.path() / "missing.json");
     ASSERT_FALSE(missing);
     EXPECT_TRUE(missing.error().starts_with("missing.json: the file cannot be read: ")) << missing.error();

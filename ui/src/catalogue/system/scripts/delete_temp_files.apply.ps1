@@ -1,5 +1,7 @@
-# Files in use stay behind; that is expected and not a failure. A junction or symbolic link is
-# removed as a link: whatever it points to, inside or outside the folder, is never entered.
+# Empties the user's and Windows' temporary folders. Files in use stay behind; that is expected and
+# not a failure, so the script always ends with exit 0. A junction or symbolic link is removed as a
+# link: whatever it points to, inside or outside the folder, is never entered (Windows PowerShell
+# 5.1's Remove-Item -Recurse would follow it). The maintenance command runs these same bytes.
 $ErrorActionPreference = 'SilentlyContinue'
 function Clear-Folder([string] $folder) {
     foreach ($item in @(Get-ChildItem -LiteralPath $folder -Force)) {

@@ -1,0 +1,96 @@
+// Windows only: %ProgramData%\Korvane with an access list of SYSTEM and Administrators only.
+#include "platform/machine_data.h"
+
+#include <windows.h>
+#include <aclapi.h>
+#include <knownfolders.h>
+#include <objbase.h>
+#include <sddl.h>
+#include <shlobj.h>
+
+#include <memory>
+
+namespace korvane::platform {
+namespace {
+
+// Protected, so nothing of ProgramData's own list (where users may create and change their own
+// folders) is inherited; inherited in turn by every file and folder made inside.
+constexpr wchar_t kMachineOnlyAccess[] = L"O:BAD:P(A;OICI;FA;;;SY)(A;OICI;FA;;;BA)";
+
+struct CoTaskMemDeleter {
+    void operator()(wchar_t* text) const { CoTaskMemFree(text); }
+};
+
+class SecurityDescriptor {
+public:
+    SecurityDescriptor() = default;
+    SecurityDescriptor(const SecurityDescriptor&) = delete;
+    SecurityDescriptor& operator=(const SecurityDescriptor&) = delete;
+    ~SecurityDescriptor() {
+        if (descriptor != nullptr) LocalFree(descriptor);
+    }
+    PSECURITY_DESCRIPTOR descriptor = nullptr;
+};
+
+std::uint32_t error_code_of(HRESULT result) {
+    if (HRESULT_FACILITY(result) == FACILITY_WIN32) return HRESULT_CODE(result);
+    return static_cast<std::uint32_t>(result);
+}
+
+OsResult<std::filesystem::path> program_data() {
+    wchar_t* raw = nullptr;
+    const HRESULT result = SHGetKnownFolderPath(FOLDERID_ProgramData, 0, nullptr, &raw);
+    const std::unique_ptr<wchar_t, CoTaskMemDeleter> path(raw);  // the caller's to free, even on failure
+    if (FAILED(result)) return fail(os_error(error_code_of(result)));
+    return std::filesystem::path(path.get());
+}
+
+// A folder made before us may have any owner and list. The owner could always rewrite the list,
+// so Administrators take it over first; then the list is replaced (and pushed down to what the
+// folder holds).
+OsResult<void> take_over(const std::filesystem::path& folder, PSECURITY_DESCRIPTOR descriptor) {
+    PSID owner = nullptr;
+    BOOL owner_defaulted = FALSE;
+    PACL access = nullptr;
+    BOOL has_access = FALSE;
+    BOOL access_defaulted = FALSE;
+    if (!GetSecurityDescriptorOwner(descriptor, &owner, &owner_defaulted) ||
+        !GetSecurityDescriptorDacl(descriptor, &has_access, &access, &access_defaulted)) {
+        return fail(os_error(GetLastError()));
+    }
+    std::wstring name = folder.wstring();
+    const DWORD result = SetNamedSecurityInfoW(name.data(), SE_FILE_OBJECT,
+                                               OWNER_SECURITY_INFORMATION | DACL_SECURITY_INFORMATION |
+                                                   PROTECTED_DACL_SECURITY_INFORMATION,
+                                               owner, nullptr, access, nullptr);
+    if (result != ERROR_SUCCESS) return fail(os_error(result));
+    return {};
+}
+
+}  // namespace
+
+OsResult<std::filesystem::path> machine_data_folder() {
+    auto root = program_data();
+    if (!root) return fail(std::move(root).error());
+    std::filesystem::path folder = *root / L"Korvane";
+
+    SecurityDescriptor security;
+    if (!ConvertStringSecurityDescriptorToSecurityDescriptorW(kMachineOnlyAccess, SDDL_REVISION_1,
+                                                              &security.descriptor, nullptr)) {
+        return fail(os_error(GetLastError()));
+    }
+    SECURITY_ATTRIBUTES attributes{sizeof(attributes), security.descriptor, FALSE};
+    if (CreateDirectoryW(folder.c_str(), &attributes)) return folder;
+    if (GetLastError() != ERROR_ALREADY_EXISTS) return fail(os_error(GetLastError()));
+
+    // A junction or symbolic link would carry the new access list to wherever it points.
+    const DWORD found = GetFileAttributesW(folder.c_str());
+    if (found == INVALID_FILE_ATTRIBUTES) return fail(os_error(GetLastError()));
+    if ((found & FILE_ATTRIBUTE_DIRECTORY) == 0 || (found & FILE_ATTRIBUTE_REPARSE_POINT) != 0) {
+        return fail(os_error(ERROR_ACCESS_DENIED));
+    }
+    if (auto taken = take_over(folder, security.descriptor); !taken) return fail(std::move(taken).error());
+    return folder;
+}
+
+}  // namespace korvane::platform
