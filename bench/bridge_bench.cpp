@@ -1,7 +1,7 @@
 // Bridge figures for bench/run: round trips of a trivial direct command and of get_live_stats,
-// alone, while 50-tweak batches run and while a slow script holds a direct command; batch
-// throughput. In-process through the dispatcher, or over serve mode's HTTP to a running korvane.
-// Prints one "name value unit" line per figure.
+// alone, while batches of the catalogue's registry-only tweaks (up to 50) run and while a slow
+// script holds a direct command; batch throughput. In-process through the dispatcher, or over
+// serve mode's HTTP to a running korvane. Prints one "name value unit" line per figure.
 //
 //   korvane_bench inproc            (KORVANE_SIM_ROOT and KORVANE_SIM_POWERSHELL set by the caller;
 //                                    the PowerShell there should take about 10 s per script)
@@ -136,29 +136,40 @@ void print_percentiles(const std::string& name, Percentiles p) {
     print(name + "_p99", p.p99_ms, "ms");
 }
 
-Json batch_items(const std::string& prefix) {
+// The batch: the first kBatchSize entries of the catalogue in use that change registry values
+// only (no script, no Explorer restart, no options, no requirement this machine may not meet), by
+// id, as the page names them.
+Json batch_items(Transport& transport) {
     Json items = Json::array();
-    for (int i = 0; i < kBatchSize; ++i) {
-        const std::string id = prefix + std::to_string(i);
-        items.push_back(Json{{"id", id},
-                             {"def", Json{{"registry", Json::array({Json{{"Path", "HKCU:\\Software\\KorvaneBench"},
-                                                                         {"Name", id},
-                                                                         {"Value", "1"},
-                                                                         {"Type", "DWord"},
-                                                                         {"OriginalValue", "<RemoveEntry>"}}})}}}});
+    const Reply catalogue = transport.call("get_catalogue", Json::object());
+    if (!catalogue.ok()) {
+        std::fprintf(stderr, "get_catalogue failed: %s\n", catalogue.error().c_str());
+        return items;
+    }
+    for (const auto& [id, entry] : catalogue.value()["tweaks"].items()) {
+        if (static_cast<int>(items.size()) == kBatchSize) break;
+        const bool registry_only = entry.contains("registry") && !entry["registry"].empty() &&
+                                   !entry.contains("apply_script") && !entry.contains("undo_script") &&
+                                   !entry.contains("options") && !entry.value("needs_explorer_restart", false);
+        const bool on_offer_everywhere = entry.value("compatibility", "all") == "all" &&
+                                         !entry.value("disabled", false) && !entry.value("deprecated", false);
+        if (registry_only && on_offer_everywhere) items.push_back(Json{{"id", id}});
     }
     return items;
 }
+
+// A batch apply that goes on without a restore point: the figures are the batch's own.
+Json apply_args(const Json& items) { return Json{{"items", items}, {"restorePoint", "skip"}}; }
 
 // Applies and undoes 50-tweak batches on a connection of its own until told to stop.
 class BatchLoad {
 public:
     explicit BatchLoad(std::unique_ptr<Transport> transport) : transport_(std::move(transport)) {
         thread_ = std::thread([this] {
-            const Json args{{"items", batch_items("bench-load-")}};
+            const Json items = batch_items(*transport_);
             while (!stop_) {
-                (void)transport_->call("apply_tweaks_batch", args);
-                (void)transport_->call("undo_tweaks_batch", args);
+                (void)transport_->call("apply_tweaks_batch", apply_args(items));
+                (void)transport_->call("undo_tweaks_batch", Json{{"items", items}});
                 ++rounds_;
             }
         });
@@ -213,27 +224,30 @@ void run_figures(const std::string& where, Transport& main, MakeTransport make_t
 }
 
 void batch_throughput(Transport& transport) {
-    const Json args{{"items", batch_items("bench-throughput-")}};
+    const Json items = batch_items(transport);
+    const double size = std::max<std::size_t>(items.size(), 1);
     const auto operations_before = platform::sim::registry_operation_count();
     const auto start = Clock::now();
-    const Reply applied = transport.call("apply_tweaks_batch", args);
+    const Reply applied = transport.call("apply_tweaks_batch", apply_args(items));
     const auto middle = Clock::now();
     const auto operations_applied = platform::sim::registry_operation_count();
-    const Reply undone = transport.call("undo_tweaks_batch", args);
+    const Reply undone = transport.call("undo_tweaks_batch", Json{{"items", items}});
     const auto end = Clock::now();
     const auto operations_undone = platform::sim::registry_operation_count();
+    // Items that failed or that the core left out (skipped) both spoil the figures.
     int failures = 0;
     for (const Reply* reply : {&applied, &undone}) {
         if (!reply->ok()) {
             ++failures;
             continue;
         }
-        for (const auto& pair : reply->value()) failures += pair[1].is_null() ? 0 : 1;
+        failures += reply->value().value("failed", 0) + static_cast<int>(reply->value()["skipped"].size());
     }
-    print("batch_apply_per_tweak", std::chrono::duration<double, std::milli>(middle - start).count() / kBatchSize, "ms");
-    print("batch_undo_per_tweak", std::chrono::duration<double, std::milli>(end - middle).count() / kBatchSize, "ms");
-    print("batch_apply_registry_ops_per_tweak", double(operations_applied - operations_before) / kBatchSize, "count");
-    print("batch_undo_registry_ops_per_tweak", double(operations_undone - operations_applied) / kBatchSize, "count");
+    print("batch_tweaks", double(items.size()), "count");
+    print("batch_apply_per_tweak", std::chrono::duration<double, std::milli>(middle - start).count() / size, "ms");
+    print("batch_undo_per_tweak", std::chrono::duration<double, std::milli>(end - middle).count() / size, "ms");
+    print("batch_apply_registry_ops_per_tweak", double(operations_applied - operations_before) / size, "count");
+    print("batch_undo_registry_ops_per_tweak", double(operations_undone - operations_applied) / size, "count");
     print("batch_failed_items", failures, "count");
 }
 

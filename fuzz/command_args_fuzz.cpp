@@ -8,6 +8,7 @@
 #include "core/bridge/command.h"
 #include "core/live_state/live_state.h"
 #include "fuzz/fuzz_check.h"
+#include "tweaks/records.h"
 
 namespace {
 
@@ -35,8 +36,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
     auto prepared = spec->prepare(args, context);
     if (!prepared) {
-        // Every refusal of an argument is worded by read_arg.
+        // Every refusal of an argument is worded by read_arg, but for a whole definition sent in
+        // place of a tweak id, which has a refusal of its own.
         const std::string& reason = prepared.error();
+        if (reason == korvane::tweaks::definition_refusal("tweakDef")) return 0;
         FUZZ_CHECK(reason.starts_with("invalid args `"));
         FUZZ_CHECK(reason.find("` for command `" + std::string(spec->name) + "`: ") != std::string::npos);
         return 0;

@@ -37,9 +37,10 @@ protected:
 };
 
 TEST_F(InvokeTest, RejectedCommandPrintsTheTextAndExitsOne) {
-    const Invocation save = invoke("save_log '{}'");
-    EXPECT_EQ(save.code, 1);
-    EXPECT_EQ(save.out, "\"invalid args `entries` for command `save_log`: missing field `entries`\"\n");
+    const Invocation apply = invoke(R"(apply_tweak '{"tweakId": "mouse_acceleration", "tweakDef": {}}')");
+    EXPECT_EQ(apply.code, 1);
+    EXPECT_EQ(apply.out, "\"`tweakDef` is not accepted: Korvane applies tweaks only from its own catalogue; send the "
+                         "tweak's id\"\n");
     EXPECT_FALSE(std::filesystem::exists(sim_root() / "Users/Me/AppData/Roaming/Korvane/audit-log.json"));
 
     const Invocation unknown = invoke("no_such_command");
@@ -48,23 +49,41 @@ TEST_F(InvokeTest, RejectedCommandPrintsTheTextAndExitsOne) {
 }
 
 TEST_F(InvokeTest, ResolvedCommandPrintsTheValue) {
-    const Invocation save = invoke("save_log '{\"entries\": [\"one\", \"tw\\\"o\"]}'");
-    EXPECT_EQ(save.code, 0);
-    EXPECT_EQ(save.out, "null\n");
+    const Invocation apply = invoke(R"(apply_tweak '{"tweakId": "mouse_acceleration"}')");
+    EXPECT_EQ(apply.code, 0);
+    EXPECT_EQ(apply.out, "\"mouse_acceleration: applied\"\n");
     const Invocation load = invoke("load_log");
     EXPECT_EQ(load.code, 0);
-    EXPECT_EQ(load.out, "[\"one\",\"tw\\\"o\"]\n");
+    const Json lines = Json::parse(load.out);
+    ASSERT_EQ(lines.size(), 2u) << load.out;
+    EXPECT_TRUE(lines[0].get<std::string>().ends_with("] ✓ Fix Mouse Acceleration")) << lines[0];
+    EXPECT_TRUE(lines[1].get<std::string>().ends_with("] → Fix Mouse Acceleration")) << lines[1];
+    const Invocation clear = invoke("clear_log");
+    EXPECT_EQ(clear.out, "null\n");
+    EXPECT_EQ(invoke("load_log").out, "[]\n");
 }
 
 TEST_F(InvokeTest, TaskCommandIsAwaitedAndEventsGoToStandardError) {
     const Invocation batch = invoke(
-        R"(apply_tweaks_batch '{"items": [{"id": "a", "def": {"apply_script": "fake:exit=0"}}, {"id": "b", "def": {}}]}')");
+        R"(apply_tweaks_batch '{"items": [{"id": "mouse_acceleration"}, {"id": "sticky_keys"}], "restorePoint": "skip"}')");
     EXPECT_EQ(batch.code, 0);
-    EXPECT_EQ(batch.out, "[[\"a\",null],[\"b\",null]]\n");
-    ASSERT_EQ(batch.err_lines.size(), 4u);
-    EXPECT_EQ(Json::parse(batch.err_lines[0]),
-              Json::parse(R"({"event":"tweak-progress","payload":{"id":"a","index":0,"total":2,"status":"applying","error":null}})"));
-    EXPECT_EQ(invoke("get_applied_tweaks").out, "[\"a\",\"b\"]\n");
+    EXPECT_EQ(Json::parse(batch.out), Json::parse(R"({"outcome": "done",
+        "results": [["mouse_acceleration", null], ["sticky_keys", null]], "skipped": [], "applied": 2, "failed": 0,
+        "restore_point": {"status": "skipped", "reason": null}, "log_error": null})"));
+    std::vector<Json> progress;
+    std::vector<Json> logged;
+    for (const std::string& line : batch.err_lines) {
+        const Json event = Json::parse(line);
+        (event["event"] == "tweak-progress" ? progress : logged).push_back(event);
+    }
+    ASSERT_EQ(progress.size(), 4u) << batch.err_lines.size();
+    EXPECT_EQ(progress[0],
+              Json::parse(R"({"event":"tweak-progress","payload":{"id":"mouse_acceleration","index":0,"total":2,"status":"applying","error":null}})"));
+    // The log as it stands after each append: going on without a point, the start, the outcome.
+    ASSERT_EQ(logged.size(), 3u);
+    EXPECT_EQ(logged.back()["event"], "activity-log");
+    EXPECT_EQ(logged.back()["payload"]["lines"].size(), 5u);
+    EXPECT_EQ(invoke("get_applied_tweaks").out, "[\"mouse_acceleration\",\"sticky_keys\"]\n");
 }
 
 TEST_F(InvokeTest, UsageErrorsExitTwo) {

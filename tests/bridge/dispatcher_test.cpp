@@ -9,8 +9,10 @@
 #include <thread>
 
 #include "core/live_state/live_state.h"
+#include "tests/support/fixture_catalogue.h"
 #include "tests/support/recording_event_sink.h"
 #include "tests/support/tweak_engine_fixture.h"
+#include "tweaks/applied_state.h"
 
 namespace korvane::bridge {
 namespace {
@@ -97,8 +99,16 @@ TEST(DispatcherTest, AFailingWorkerIsAnsweredWithTheCommandsOwnFailureText) {
 
 TEST(CommandTableTest, WorkerFailureTextsOfTheTaskCommands) {
     Harness h;
-    const Json def = Json::object();
-    const Json items = Json::array({Json{{"id", "a"}, {"def", def}}, Json{{"id", "b"}, {"def", def}}});
+    const Json items = Json::array({Json{{"id", "a"}}, Json{{"id", "b"}}, Json{{"id", "a"}}});
+    const auto batch_failure = [](const char* text) {
+        return Json{{"outcome", "done"},
+                    {"results", Json::array({Json::array({"a", text}), Json::array({"b", text})})},
+                    {"skipped", Json::array()},
+                    {"applied", 0},
+                    {"failed", 2},
+                    {"restore_point", nullptr},
+                    {"log_error", nullptr}};
+    };
     struct Case {
         const char* command;
         Json args;
@@ -106,14 +116,17 @@ TEST(CommandTableTest, WorkerFailureTextsOfTheTaskCommands) {
         Json expected;
     };
     const Case cases[] = {
-        {"apply_tweak", Json{{"tweakId", "t1"}, {"tweakDef", def}}, false, "[t1] apply worker failed: R"},
-        {"undo_tweak", Json{{"tweakId", "t1"}, {"tweakDef", def}}, false, "[t1] undo worker failed: R"},
-        {"apply_tweaks_batch", Json{{"items", items}}, true,
-         Json::parse(R"([["a","Apply worker failed: R"],["b","Apply worker failed: R"]])")},
-        {"undo_tweaks_batch", Json{{"items", items}}, true,
-         Json::parse(R"([["a","Undo worker failed: R"],["b","Undo worker failed: R"]])")},
+        {"apply_tweak", Json{{"tweakId", "t1"}}, false, "[t1] apply worker failed: R"},
+        {"undo_tweak", Json{{"tweakId", "t1"}}, false, "[t1] undo worker failed: R"},
+        {"restore_previous_values", Json{{"tweakId", "t1"}}, false, "[t1] restore worker failed: R"},
+        // Every item fails once, duplicates dropped as the batch itself drops them.
+        {"apply_tweaks_batch", Json{{"items", items}}, true, batch_failure("Apply worker failed: R")},
+        {"undo_tweaks_batch", Json{{"items", items}}, true, batch_failure("Undo worker failed: R")},
         {"restore_deprecated_tweaks", Json{{"items", items}}, true,
          Json::parse(R"([{"id":"__migration__","error":"Deprecated restore worker failed: R"}])")},
+        {"refresh_catalogue", Json::object(), false, "Catalogue refresh failed: R"},
+        {"check_drift", Json{{"items", items}}, false, "check_drift failed: R"},
+        {"preview_tweaks", Json{{"items", items}}, false, "preview_tweaks failed: R"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.command);
@@ -121,64 +134,104 @@ TEST(CommandTableTest, WorkerFailureTextsOfTheTaskCommands) {
         ASSERT_NE(spec, nullptr);
         EXPECT_EQ(spec->kind, CommandKind::Task);
         auto prepared = spec->prepare(c.args, h.context);
-        ASSERT_TRUE(prepared.ok());
+        ASSERT_TRUE(prepared.ok()) << prepared.error();
         const Reply reply = prepared->on_worker_failure("R");
         ASSERT_EQ(reply.ok(), c.resolves);
         EXPECT_EQ(c.resolves ? reply.value() : Json(reply.error()), c.expected);
     }
 }
 
+TEST(CommandTableTest, RemovedCommandsAreRejectedAsUnknown) {
+    for (const char* removed : {"save_log", "fetch_catalogue", "verify_catalogue"}) {
+        EXPECT_EQ(find_command(command_table(), removed), nullptr) << removed;
+    }
+}
+
 class BridgeTest : public testing::TweakEngineTest {
 protected:
+    void SetUp() override {
+        TweakEngineTest::SetUp();
+        slow_ = id("slow");
+        roundtrip_ = id("roundtrip");
+        failing_ = id("failing");
+        tweaks::TweakDef slow;
+        slow.apply_script = "fake:sleep=3";
+        tweaks::TweakDef roundtrip;
+        roundtrip.registry = {entry("v", "1")};
+        tweaks::TweakDef failing;
+        failing.apply_script = "fake:exit=-1";
+        testing::install_catalogue(Json{{slow_, testing::catalogue_entry(slow)},
+                                        {roundtrip_, testing::catalogue_entry(roundtrip)},
+                                        {failing_, testing::catalogue_entry(failing)}});
+    }
     Harness h_;
+    std::string slow_, roundtrip_, failing_;
 };
 
 TEST_F(BridgeTest, DirectCommandIsAnsweredWhileATaskRunsASlowScript) {
     Dispatcher dispatcher(h_.context);
     std::promise<Reply> task_promise;
     auto task_answer = task_promise.get_future();
-    const std::string tweak = id("slow");
-    dispatcher.dispatch("apply_tweak",
-                        Json{{"tweakId", tweak}, {"tweakDef", Json{{"apply_script", "fake:sleep=3"}}}},
-                        [&](Reply r) { task_promise.set_value(std::move(r)); });
+    dispatcher.dispatch("apply_tweak", Json{{"tweakId", slow_}}, [&](Reply r) { task_promise.set_value(std::move(r)); });
     const Reply direct = call(dispatcher, "get_applied_tweaks", Json::object());
     ASSERT_TRUE(direct.ok());
     EXPECT_EQ(task_answer.wait_for(0s), std::future_status::timeout) << "the direct reply came first";
     const Reply task = task_answer.get();
     ASSERT_TRUE(task.ok()) << task.error();
-    EXPECT_EQ(task.value(), tweak + ": applied");
+    EXPECT_EQ(task.value(), slow_ + ": applied");
 }
 
 TEST_F(BridgeTest, BadArgumentsRefuseBeforeAnyWork) {
     Dispatcher dispatcher(h_.context);
-    const Json bad_batch = Json{{"items", Json::array({Json{{"id", "a"}, {"def", Json{{"apply_script", "fake:exit=0"}}}},
-                                                       Json{{"id", "b"}, {"def", Json{{"registry", {1}}}}}})}};
-    const Reply batch = call(dispatcher, "apply_tweaks_batch", bad_batch);
-    ASSERT_FALSE(batch.ok());
-    EXPECT_EQ(batch.error(),
-              "invalid args `items` for command `apply_tweaks_batch`: invalid type: integer `1`, expected struct RegEntry");
+    const std::string sent_def = tweaks::definition_refusal("def");
+    struct Case {
+        const char* command;
+        Json args;
+        std::string error;
+    };
+    const Case cases[] = {
+        // One item carrying a definition refuses the whole batch.
+        {"apply_tweaks_batch",
+         Json{{"items", Json::array({Json{{"id", failing_}}, Json{{"id", roundtrip_}, {"def", Json::object()}}})}},
+         "invalid args `items` for command `apply_tweaks_batch`: " + sent_def},
+        {"undo_tweaks_batch", Json{{"items", Json::array({Json{{"id", roundtrip_}, {"def", nullptr}}})}},
+         "invalid args `items` for command `undo_tweaks_batch`: " + sent_def},
+        {"apply_tweak", Json{{"tweakId", failing_}, {"tweakDef", Json{{"apply_script", "fake:exit=0"}}}},
+         tweaks::definition_refusal("tweakDef")},
+        {"apply_tweaks_batch", Json{{"items", Json::array({Json{{"id", failing_}}})}, {"restorePoint", "maybe"}},
+         "invalid args `restorePoint` for command `apply_tweaks_batch`: invalid type: string \"maybe\", expected "
+         "\"make\" or \"skip\""},
+        {"apply_tweaks_batch", Json{{"items", Json::array({Json{{"id", failing_}}})}, {"dryRun", "yes"}},
+         "invalid args `dryRun` for command `apply_tweaks_batch`: invalid type: string \"yes\", expected a boolean"},
+        {"undo_tweak", Json::object(), "invalid args `tweakId` for command `undo_tweak`: missing field `tweakId`"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.args.dump());
+        const Reply reply = call(dispatcher, c.command, c.args);
+        ASSERT_FALSE(reply.ok());
+        EXPECT_EQ(reply.error(), c.error);
+    }
     EXPECT_TRUE(powershell_.runs().empty());
-    EXPECT_TRUE(h_.events.events().empty());
-
-    const Reply save = call(dispatcher, "save_log", Json{{"entry", Json::array()}});
-    ASSERT_FALSE(save.ok());
-    EXPECT_EQ(save.error(), "invalid args `entries` for command `save_log`: missing field `entries`");
+    EXPECT_TRUE(h_.events.events().empty()) << "not even a log line";
+    const auto applied = tweaks::applied_tweak_ids();
+    EXPECT_EQ(std::find(applied.begin(), applied.end(), failing_), applied.end());
 }
 
 TEST_F(BridgeTest, ApplyAndUndoAnswerTheirMessages) {
     Dispatcher dispatcher(h_.context);
-    const std::string tweak = id("roundtrip");
-    const Json args = {{"tweakId", tweak}, {"tweakDef", Json{{"registry", {Json{{"Path", base_path()}, {"Name", "v"},
-                                                                                {"Value", "1"}, {"Type", "DWord"},
-                                                                                {"OriginalValue", "<RemoveEntry>"}}}}}},
-                       {"unused", true}};
-    EXPECT_EQ(call(dispatcher, "apply_tweak", args).value(), tweak + ": applied");
+    const Json args = {{"tweakId", roundtrip_}, {"unused", true}};
+    EXPECT_EQ(call(dispatcher, "apply_tweak", args).value(), roundtrip_ + ": applied");
+    EXPECT_EQ(dword(base(), "v"), 1u);
     const Json applied = call(dispatcher, "get_applied_tweaks", Json::object()).value();
-    EXPECT_NE(std::find(applied.begin(), applied.end(), Json(tweak)), applied.end());
-    EXPECT_EQ(call(dispatcher, "undo_tweak", args).value(), tweak + ": undone");
-    const Reply failed = call(dispatcher, "apply_tweak", Json{{"tweakId", tweak}, {"tweakDef", Json{{"apply_script", "fake:exit=-1"}}}});
+    EXPECT_NE(std::find(applied.begin(), applied.end(), Json(roundtrip_)), applied.end());
+    EXPECT_EQ(call(dispatcher, "undo_tweak", args).value(), roundtrip_ + ": undone");
+    EXPECT_EQ(dword(base(), "v"), std::nullopt);
+    const Reply failed = call(dispatcher, "apply_tweak", Json{{"tweakId", failing_}});
     ASSERT_FALSE(failed.ok());
-    EXPECT_EQ(failed.error(), "[" + tweak + "] exit -1: ");
+    EXPECT_EQ(failed.error(), "[" + failing_ + "] exit -1: ");
+    const Reply unknown = call(dispatcher, "apply_tweak", Json{{"tweakId", "no_such_tweak"}});
+    ASSERT_FALSE(unknown.ok());
+    EXPECT_EQ(unknown.error(), "Korvane's catalogue has no tweak \"no_such_tweak\"");
 }
 
 }  // namespace

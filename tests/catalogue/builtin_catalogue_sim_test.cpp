@@ -1,6 +1,7 @@
-// The page's built-in catalogue, as the build assembles it, run through the core: every
-// definition must be readable, every registry value writable, and every registry-only tweak
-// must apply and undo cleanly on the simulated machine.
+// The built-in catalogue, as the build assembles it from the page's tweak data, run through the
+// core: it is the catalogue the program starts with, every definition must be readable, every
+// registry value writable, and every registry-only tweak must apply and undo cleanly on the
+// simulated machine.
 #include <gtest/gtest.h>
 
 #include <fstream>
@@ -10,8 +11,11 @@
 #include <utility>
 #include <vector>
 
+#include "app/catalogue_start.h"
 #include "core/bridge/json.h"
 #include "tests/support/tweak_engine_fixture.h"
+#include "tweaks/catalogue.h"
+#include "tweaks/catalogue_in_use.h"
 #include "tweaks/records.h"
 #include "tweaks/registry_path.h"
 #include "tweaks/registry_value_text.h"
@@ -26,25 +30,37 @@ namespace {
 
 namespace reg = platform::registry;
 
+// The assembled catalogue, read as the core reads a catalogue.
 Json builtin_catalogue() {
     std::ifstream file(KORVANE_BUILTIN_CATALOGUE);
     std::stringstream text;
     text << file.rdbuf();
-    return Json::parse(text.str());
+    const auto catalogue = parse_catalogue(text.str());
+    EXPECT_TRUE(catalogue) << catalogue.error();
+    return catalogue ? catalogue->entries() : Json::object();
 }
 
-// The definitions the page can send for an entry: the entry itself, and the entry with each of
-// its options folded in.
+// The definitions the core can apply for an entry: the entry itself (undo of an entry recorded
+// without an option), and the entry with each of its options folded in.
 std::vector<std::pair<std::string, Json>> definitions_of(const std::string& id, const Json& entry) {
     std::vector<std::pair<std::string, Json>> definitions{{id, entry}};
     for (const Json& option : entry.value("options", Json::array())) {
-        Json resolved = entry;
-        for (const char* key : {"registry", "apply_script", "undo_script"}) {
-            if (option.contains(key)) resolved[key] = option[key];
-        }
-        definitions.emplace_back(id + "." + option.at("id").get<std::string>(), resolved);
+        const std::string option_id = option.at("id").get<std::string>();
+        definitions.emplace_back(id + "." + option_id, resolve_definition(entry, option_id));
     }
     return definitions;
+}
+
+// On a fresh machine: no refresh kept from before to take up.
+class BuiltinCatalogueStartTest : public testing::RegistrySandbox {};
+
+TEST_F(BuiltinCatalogueStartTest, TheProgramStartsWithTheAssembledCatalogue) {
+    ASSERT_EQ(app::start_catalogue(), std::nullopt);
+    const auto in_use = catalogue_in_use();
+    EXPECT_EQ(in_use->source, kBuiltInSource);
+    EXPECT_EQ(in_use->version, builtin_catalogue_version());
+    EXPECT_GE(in_use->version, 1u);
+    EXPECT_EQ(in_use->catalogue.entries(), builtin_catalogue());
 }
 
 TEST(BuiltinCatalogueTest, EveryDefinitionAndRegistryValueIsReadByTheCore) {

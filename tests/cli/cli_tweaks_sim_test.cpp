@@ -9,20 +9,25 @@
 #include <fstream>
 #include <sstream>
 
+#include "app/catalogue_start.h"
 #include "app/cli.h"
-#include "app/cli_catalogue.h"
-#include "app/cli_records.h"
-#include "app/cli_selection.h"
 #include "core/activity_log/activity_log.h"
+#include "services/tweak_workflow/restore_point_step.h"
 #include "tests/support/sim_stand_in.h"
 #include "tweaks/applied_state.h"
+#include "tweaks/catalogue_in_use.h"
 #include "tweaks/preview.h"
 #include "tweaks/registry_writer.h"
+#include "tweaks/selection_file.h"
 
 namespace korvane::app {
 namespace {
 
 namespace reg = platform::registry;
+using tweak_workflow::restore_point_recorded;
+using tweaks::read_selection;
+using tweaks::resolve_definition;
+using tweaks::Selection;
 
 struct Outcome {
     int code;
@@ -49,7 +54,11 @@ protected:
     void SetUp() override {
         SimStandInSandbox::SetUp();
         write_machine_json(R"({"elevated": true, "gpu_name": "AMD Radeon RX 7800 XT"})");
+        ASSERT_EQ(start_catalogue(), std::nullopt);
     }
+
+    // The catalogue the command line runs against: the built-in one.
+    static const tweaks::Catalogue& builtin() { return tweaks::catalogue_in_use()->catalogue; }
 
     static Outcome run(std::vector<std::string> args, const std::string& input = "") {
         std::istringstream in(input);
@@ -87,9 +96,7 @@ protected:
     // Every registry value of the resolved definition holds what `mode` would leave.
     static void expect_values_in_place(const std::string& id, const std::optional<std::string>& option,
                                        tweaks::PreviewMode mode) {
-        const auto catalogue = builtin_catalogue();
-        ASSERT_TRUE(catalogue);
-        const Json entry = *catalogue->find(id);
+        const Json entry = *builtin().find(id);
         const Json def = mode == tweaks::PreviewMode::Apply ? resolve_definition(entry, option) : entry;
         const auto read = tweaks::read_tweak_def(def);
         ASSERT_TRUE(read) << read.error();
@@ -128,11 +135,10 @@ TEST_F(CliTweaksTest, SelectionFileAppliesAsThePageBatchAndExportsBack) {
               (std::vector<std::string>{"telemetry", "mouse_acceleration", "regional_language_preset"}));
     EXPECT_TRUE(tweaks::stale_tweak_ids({{"mouse_acceleration", 1}, {"regional_language_preset", 1}}).empty());
     // The chosen option's script ran, and Explorer was restarted once at the end of the batch.
-    const auto catalogue = builtin_catalogue();
     const std::string uk_script =
-        resolve_definition(*catalogue->find("regional_language_preset"), "uk")["apply_script"].get<std::string>();
+        resolve_definition(*builtin().find("regional_language_preset"), "uk")["apply_script"].get<std::string>();
     EXPECT_NE(journal().find(uk_script.substr(0, uk_script.find('\n'))), std::string::npos);
-    EXPECT_NE(uk_script, resolve_definition(*catalogue->find("regional_language_preset"), "au")["apply_script"]);
+    EXPECT_NE(uk_script, resolve_definition(*builtin().find("regional_language_preset"), "au")["apply_script"]);
 
     EXPECT_EQ(log_messages(), (std::vector<std::string>{"Creating restore point…", "✓ Restore point created",
                                                         "Applying 3 tweaks…", "✓ Disable Telemetry",
@@ -178,8 +184,7 @@ TEST_F(CliTweaksTest, DryRunChangesNothingAndShowsEveryValue) {
     const Outcome json = run({"apply", "telemetry", "--dry-run", "--json"});
     EXPECT_EQ(json.code, 0);
     const Json parsed = Json::parse(json.out);
-    const auto catalogue = builtin_catalogue();
-    EXPECT_EQ(parsed["preview"][0]["values"].size(), (*catalogue->find("telemetry"))["registry"].size());
+    EXPECT_EQ(parsed["preview"][0]["values"].size(), (*builtin().find("telemetry"))["registry"].size());
     EXPECT_EQ(parsed["preview"][0]["name"], "Disable Telemetry");
 
     EXPECT_EQ(registry(), before);
@@ -210,7 +215,9 @@ TEST_F(CliTweaksTest, FileThatCannotBeReadAppliesNothing) {
     }
     const Outcome missing = run({"apply", "--from", (sim_root() / "absent.json").string(), "--yes"});
     EXPECT_EQ(missing.code, 2);
-    EXPECT_NE(missing.err.find("absent.json: cannot open the file"), std::string::npos);
+    EXPECT_NE(missing.err.find("absent.json: the file cannot be read: The system cannot find the file specified. (os error 2)"),
+              std::string::npos)
+        << missing.err;
     EXPECT_TRUE(tweaks::applied_tweak_ids().empty());
     EXPECT_TRUE(activity_log::load_log().empty());
 }
@@ -259,7 +266,8 @@ TEST_F(CliTweaksTest, UndoAllTakesBackWhatWasAppliedWithThePageLines) {
     expect_values_in_place("mouse_acceleration", std::nullopt, tweaks::PreviewMode::Undo);
     EXPECT_TRUE(tweaks::applied_tweak_ids().empty());
     EXPECT_TRUE(tweaks::applied_options().empty());
-    EXPECT_EQ(log_messages(), (std::vector<std::string>{"Applying 2 tweaks…", "✓ Fix Mouse Acceleration",
+    EXPECT_EQ(log_messages(), (std::vector<std::string>{"Going on without a restore point", "Applying 2 tweaks…",
+                                                        "✓ Fix Mouse Acceleration",
                                                         "✓ Keyboard & Date Format", "Complete", "Undoing 2 tweaks...",
                                                         "Undone: Fix Mouse Acceleration",
                                                         "Undone: Keyboard & Date Format", "Undo complete"}));
@@ -284,7 +292,7 @@ TEST_F(CliTweaksTest, StaleTweaksAreListedApartAndLeftOutOfTheExport) {
     EXPECT_EQ(row("sticky_keys")["applied"], false);
     EXPECT_EQ(row("sticky_keys")["stale"], true);
     EXPECT_EQ(row("regional_language_preset")["options"], Json::parse(R"(["us", "uk", "au"])"));
-    EXPECT_EQ(list.size(), builtin_catalogue()->ids().size());
+    EXPECT_EQ(list.size(), builtin().offered_entries().size()) << "every entry but the hidden ones";
 
     const Outcome status = run({"status"});
     EXPECT_NE(status.out.find("Stale: applied under an older definition, apply again to update (1):\n  sticky_keys"),
@@ -358,7 +366,7 @@ TEST_F(CliTweaksTest, ProgramPrintsJsonResultsAndProgressLines) {
     while (std::size_t n = std::fread(buffer.data(), 1, buffer.size(), pipe)) out.append(buffer.data(), n);
     EXPECT_EQ(WEXITSTATUS(pclose(pipe)), 0);
     EXPECT_EQ(Json::parse(out), Json::parse(R"({"applied": ["mouse_acceleration", "sticky_keys"], "failed": [],
-        "skipped": [], "restore_point": "✓ Restore point created"})"));
+        "skipped": [], "restore_point": {"status": "made", "reason": null}})"));
     std::ifstream err(err_file);
     std::vector<Json> events;
     for (std::string line; std::getline(err, line);) events.push_back(Json::parse(line));

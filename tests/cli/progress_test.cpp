@@ -18,7 +18,7 @@ const Json kEvents = Json::parse(R"json([
 ])json");
 
 std::string shown(ProgressStyle style) {
-    const Catalogue catalogue(Json::parse(R"({"a": {"name": "Alpha"}, "b": {"name": "Beta"}})"));
+    const tweaks::Catalogue catalogue(Json::parse(R"({"a": {"name": "Alpha"}, "b": {"name": "Beta"}})"));
     std::ostringstream err;
     ProgressReport report(err, style, catalogue, "applying");
     for (const Json& event : kEvents) report.event(event);

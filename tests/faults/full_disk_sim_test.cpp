@@ -1,9 +1,9 @@
-// Saving the activity log when the disk fills up: the save fails with the system's text, the log
-// already on disk stays loadable, and no temporary file is left behind.
+// Appending to the activity log when the disk fills up: the append fails with the system's text,
+// the log already on disk stays loadable, and no temporary file is left behind.
 //
 // The full disk is a small tmpfs mounted over the profile's roaming folder inside a private mount
 // namespace of a child process (a user namespace too when not root), so nothing outside the
-// child ever sees it. Where mounting is not permitted that case is skipped; the same save also
+// child ever sees it. Where mounting is not permitted that case is skipped; the same append also
 // runs against a file-size limit (RLIMIT_FSIZE), which every Linux allows.
 #include <fcntl.h>
 #include <sched.h>
@@ -32,13 +32,21 @@ namespace {
 using Json = nlohmann::json;
 using Lines = std::vector<std::string>;
 
-const Lines kEarlierLog = {"[10:00:00] Applied: Game Mode", "[10:00:01] Complete"};
+// Oldest first, as they are appended.
+const Lines kEarlierMessages = {"✓ Game Mode", "Complete"};
 
-// A log far larger than the room left: about 64 KiB.
-Lines large_log() {
+// Lines far larger than the room left: the log keeps 200 of them, about 60 KiB.
+Lines large_messages() {
     Lines lines;
-    for (int i = 0; i < 512; ++i) lines.push_back("[11:00:00] line " + std::to_string(i) + " " + std::string(100, '='));
+    for (int i = 0; i < 512; ++i) lines.push_back("line " + std::to_string(i) + " " + std::string(300, '='));
     return lines;
+}
+
+// The messages of log lines ("[HH:MM:SS] message"), newest first as the log keeps them.
+Json messages_of(const Lines& lines) {
+    Json messages = Json::array();
+    for (const std::string& line : lines) messages.push_back(line.substr(line.find("] ") + 2));
+    return messages;
 }
 
 bool write_text(const std::filesystem::path& file, const std::string& text) {
@@ -92,8 +100,8 @@ bool fill_disk(const std::filesystem::path& folder, off_t leave_free) {
     return full && freed;
 }
 
-// What the child saw: {"skipped": why} or {"save_error", "loaded", "entries"}.
-Json save_on_faulty_disk(const std::filesystem::path& roaming, const std::filesystem::path& korvane_folder,
+// What the child saw: {"skipped": why} or {"append_error", "loaded", "entries"}.
+Json append_on_faulty_disk(const std::filesystem::path& roaming, const std::filesystem::path& korvane_folder,
                          bool use_tmpfs) {
     Json report;
     if (use_tmpfs) {
@@ -101,7 +109,7 @@ Json save_on_faulty_disk(const std::filesystem::path& roaming, const std::filesy
             return Json{{"skipped", "cannot mount a tmpfs here (" + why + ")"}};
         }
     }
-    if (!save_log(kEarlierLog).ok()) return Json{{"setup_failed", "the earlier log was not saved"}};
+    if (!append_log(kEarlierMessages).ok()) return Json{{"setup_failed", "the earlier log was not written"}};
     if (use_tmpfs) {
         if (!fill_disk(roaming, 8 * 1024)) return Json{{"setup_failed", "the tmpfs did not fill up"}};
     } else {
@@ -111,12 +119,13 @@ Json save_on_faulty_disk(const std::filesystem::path& roaming, const std::filesy
         if (::setrlimit(RLIMIT_FSIZE, &limit) != 0) return Json{{"setup_failed", "setrlimit"}};
     }
 
-    const auto saved = save_log(large_log());
-    report["save_error"] = saved.ok() ? Json() : Json(saved.error());
-    report["loaded"] = load_log();
+    const auto appended = append_log(large_messages());
+    report["append_error"] = appended.ok() ? Json() : Json(appended.error());
+    report["loaded"] = messages_of(load_log());
     Json entries = Json::array();
     for (const auto& entry : std::filesystem::directory_iterator(korvane_folder)) {
-        entries.push_back(entry.path().filename().string());
+        // The lock file stays by design.
+        if (entry.path().filename() != "audit-log.lock") entries.push_back(entry.path().filename().string());
     }
     report["entries"] = entries;
     return report;
@@ -124,14 +133,14 @@ Json save_on_faulty_disk(const std::filesystem::path& roaming, const std::filesy
 
 class FullDiskTest : public testing::LogFolderSandbox {
 protected:
-    // Runs the save in a child process (its mounts and limits end with it) and reads its report.
+    // Runs the append in a child process (its mounts and limits end with it) and reads its report.
     Json run_in_child(bool use_tmpfs) {
         int pipe_fds[2];
         if (::pipe2(pipe_fds, O_CLOEXEC) != 0) return Json{{"setup_failed", "pipe"}};
         const pid_t child = ::fork();
         if (child == 0) {
             ::close(pipe_fds[0]);
-            const std::string text = save_on_faulty_disk(roaming(), folder(), use_tmpfs).dump();
+            const std::string text = append_on_faulty_disk(roaming(), folder(), use_tmpfs).dump();
             const bool sent = ::write(pipe_fds[1], text.data(), text.size()) == static_cast<ssize_t>(text.size());
             ::_exit(sent ? 0 : 1);
         }
@@ -152,19 +161,19 @@ protected:
 
     static void expect_old_log_kept(const Json& report, const std::string& system_text) {
         ASSERT_FALSE(report.contains("setup_failed")) << report.dump();
-        EXPECT_EQ(report["save_error"], system_text);
-        EXPECT_EQ(report["loaded"], Json(kEarlierLog));
+        EXPECT_EQ(report["append_error"], "Cannot write the activity log: " + system_text);
+        EXPECT_EQ(report["loaded"], Json::array({"Complete", "✓ Game Mode"}));
         EXPECT_EQ(report["entries"], Json::array({"audit-log.json"})) << "a temporary file was left behind";
     }
 };
 
-TEST_F(FullDiskTest, FullTmpfsFailsTheSaveWithTheSystemTextAndKeepsTheOldLog) {
+TEST_F(FullDiskTest, FullTmpfsFailsTheAppendWithTheSystemTextAndKeepsTheOldLog) {
     const Json report = run_in_child(/*use_tmpfs=*/true);
     if (report.contains("skipped")) GTEST_SKIP() << report["skipped"].get<std::string>();
     expect_old_log_kept(report, "There is not enough space on the disk. (os error 112)");
 }
 
-TEST_F(FullDiskTest, FileSizeLimitFailsTheSaveWithTheSystemTextAndKeepsTheOldLog) {
+TEST_F(FullDiskTest, FileSizeLimitFailsTheAppendWithTheSystemTextAndKeepsTheOldLog) {
     expect_old_log_kept(run_in_child(/*use_tmpfs=*/false),
                         "The file size exceeds the limit allowed and cannot be saved. (os error 223)");
 }

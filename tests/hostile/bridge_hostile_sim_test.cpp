@@ -188,7 +188,7 @@ TEST_F(HostileBridgeTest, TheWalkCoversEveryCommandAndStartsFromArgumentsEachAcc
     std::set<std::string> table;
     for (const bridge::CommandSpec& spec : bridge::command_table()) table.insert(std::string(spec.name));
     EXPECT_EQ(listed, table) << "a command was added or removed: list it in hostile_input.h";
-    EXPECT_GT(wrong_arguments().size(), 300u);
+    EXPECT_GT(wrong_arguments().size(), 200u);
 }
 
 TEST_F(HostileBridgeTest, TheDispatcherRefusesWrongArgumentsAndUnknownNames) {

@@ -1,6 +1,7 @@
 // Tampered catalogues and updates as the web service would serve them, through the commands the
 // page calls, on a fresh simulated machine: every tampering of tamperings.h is refused, no
-// refused installer ever runs or stays on disk, and no older version is installed.
+// tampered catalogue is taken into use, no refused installer ever runs or stays on disk, and no
+// older version is installed.
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -8,13 +9,16 @@
 #include <fstream>
 #include <sstream>
 
+#include "app/catalogue_start.h"
 #include "platform/sim/sim_root.h"
 #include "services/update/updater.h"
+#include "tests/support/catalogue_signing.h"
 #include "tests/support/command_call.h"
 #include "tests/support/fake_powershell.h"
 #include "tests/support/loopback_service.h"
 #include "tests/support/registry_sandbox.h"
 #include "tests/tamper/tamperings.h"
+#include "tweaks/catalogue_in_use.h"
 
 namespace korvane::testing::tamper {
 namespace {
@@ -186,25 +190,34 @@ TEST_F(ServiceTamperTest, NoOlderOrOtherVersionIsInstalled) {
     }
 }
 
-TEST_F(ServiceTamperTest, NoTamperedCatalogueIsHandedToThePage) {
-    const Signed s = catalogue_signed();
+TEST_F(ServiceTamperTest, NoTamperedCatalogueIsTakenIntoUse) {
+    ASSERT_EQ(app::start_catalogue(), std::nullopt);
+    const auto builtin = tweaks::catalogue_in_use();
     {
-        TamperService intact(Served{.catalogue = s.message, .catalogue_signature = s.signature});
-        const Reply fetched = call(intact, "fetch_catalogue");
-        ASSERT_TRUE(fetched) << fetched.error();
-        EXPECT_EQ(*fetched, (Json{{"catalogue", s.message}, {"signature", s.signature}}));
+        // The intact catalogue, signed for the next version, is taken up, so a refusal would show.
+        const std::string catalogue = builtin->catalogue.entries().dump();
+        TamperService intact(Served{.catalogue = catalogue,
+                                    .catalogue_signature = sign_with_catalogue_key(
+                                        catalogue, "version:" + std::to_string(builtin->version + 1))});
+        const Reply refreshed = call(intact, "refresh_catalogue");
+        ASSERT_TRUE(refreshed) << refreshed.error();
+        EXPECT_EQ((*refreshed)["version"], builtin->version + 1);
+        EXPECT_EQ((*refreshed)["source"], "service");
     }
+    const auto intact_in_use = tweaks::catalogue_in_use();
+    const Signed s = catalogue_signed();
     for (const Tampering& tampering : tamperings()) {
         SCOPED_TRACE(tampering.name);
         const auto [catalogue, signature] = tampering.make(s);
         TamperService service(Served{.catalogue = catalogue, .catalogue_signature = signature});
-        const Reply fetched = call(service, "fetch_catalogue");
-        ASSERT_FALSE(fetched) << fetched->dump().substr(0, 200);
-        EXPECT_TRUE(fetched.error().starts_with("Catalogue refresh failed: ")) << fetched.error();
-        EXPECT_NE(fetched.error().find(tampering.reason(s)), std::string::npos) << fetched.error();
+        const Reply refreshed = call(service, "refresh_catalogue");
+        ASSERT_FALSE(refreshed) << refreshed->dump().substr(0, 200);
+        EXPECT_TRUE(refreshed.error().starts_with("Catalogue refresh failed: ")) << refreshed.error();
+        EXPECT_NE(refreshed.error().find(tampering.reason(s)), std::string::npos) << refreshed.error();
         if (tampering.exact) {
-            EXPECT_EQ(fetched.error(), "Catalogue refresh failed: " + tampering.reason(s));
+            EXPECT_EQ(refreshed.error(), "Catalogue refresh failed: " + tampering.reason(s));
         }
+        EXPECT_EQ(tweaks::catalogue_in_use(), intact_in_use) << "a tampered catalogue was taken into use";
     }
 }
 

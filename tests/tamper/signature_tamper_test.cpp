@@ -1,15 +1,14 @@
 // Tampered signatures, in one table, against every check that trusts one: the minisign verifier
-// itself, the catalogue check the page runs at start (verify_catalogue) and the update package
-// check. Each tampering is made from the development keys' signatures of tests/fixtures.
+// itself, the check a refreshed or kept catalogue passes before it is used, and the update
+// package check. Each tampering is made from the development keys' signatures of tests/fixtures.
 #include <gtest/gtest.h>
 
-#include "core/config/config.h"
 #include "core/text/base64.h"
 #include "core/text/replace_all.h"
 #include "services/signature/minisign.h"
 #include "services/update/package_signature.h"
-#include "tests/support/command_call.h"
-#include "tests/support/fake_powershell.h"
+#include "services/web_service/catalogue_refresh.h"
+#include "services/web_service/catalogue_store.h"
 #include "tests/support/signature_fixtures.h"
 #include "tests/tamper/tamperings.h"
 
@@ -18,29 +17,9 @@ namespace {
 
 using services::signature::verify_minisign;
 using services::update::verify_package;
+namespace web_service = services::web_service;
 
-class SignatureTamperTest : public ::testing::Test {
-protected:
-    // The catalogue check's answer, "true" or "false", or the rejection.
-    static std::string verify_catalogue(const std::string& catalogue, const std::string& signature) {
-#ifdef KORVANE_SIMULATED_HOST
-        set_environment("KORVANE_CATALOGUE_PUBKEY", catalogue_public_key());
-#endif
-        const Reply reply = CommandCaller().call("verify_catalogue", {{"catalogue", catalogue}, {"signature", signature}});
-#ifdef KORVANE_SIMULATED_HOST
-        unset_environment("KORVANE_CATALOGUE_PUBKEY");
-#endif
-        return reply ? reply->dump() : "rejected: " + reply.error();
-    }
-    // The Windows build reads no environment: it checks with the key it was built with.
-    static bool catalogue_check_uses_development_key() {
-#ifdef KORVANE_SIMULATED_HOST
-        return true;
-#else
-        return app::load_settings().catalogue_pubkey == catalogue_public_key();
-#endif
-    }
-};
+class SignatureTamperTest : public ::testing::Test {};
 
 TEST_F(SignatureTamperTest, EveryCheckAcceptsTheIntactSignatureAlsoWithWindowsLineBreaks) {
     for (const Signed& s : {catalogue_signed(), update_signed()}) {
@@ -55,14 +34,15 @@ TEST_F(SignatureTamperTest, EveryCheckAcceptsTheIntactSignatureAlsoWithWindowsLi
         const auto package = verify_package(update.message, text::base64_encode(signature), update.key, "0.1.80");
         EXPECT_TRUE(package) << package.error();
     }
-    if (!catalogue_check_uses_development_key()) GTEST_SKIP() << "built with a catalogue key other than the development key";
     const Signed catalogue = catalogue_signed();
-    EXPECT_EQ(verify_catalogue(catalogue.message, catalogue.signature), "true");
-    EXPECT_EQ(verify_catalogue(catalogue.message, text::replace_all(catalogue.signature, "\n", "\r\n")), "true");
+    for (const std::string& signature : {catalogue.signature, text::replace_all(catalogue.signature, "\n", "\r\n")}) {
+        const auto comment = web_service::verified_comment(catalogue.message, signature, catalogue.key);
+        ASSERT_TRUE(comment) << comment.error();
+        EXPECT_EQ(*comment, "version:0.1.80");
+    }
 }
 
 TEST_F(SignatureTamperTest, EveryTamperingIsRefusedByEveryCheck) {
-    const bool catalogue_command = catalogue_check_uses_development_key();
     for (const Tampering& tampering : tamperings()) {
         SCOPED_TRACE(tampering.name);
         for (const Signed& s : {catalogue_signed(), update_signed()}) {
@@ -80,8 +60,11 @@ TEST_F(SignatureTamperTest, EveryTamperingIsRefusedByEveryCheck) {
                 const auto package = verify_package(message, text::base64_encode(signature), s.key, "0.1.80");
                 ASSERT_FALSE(package);
                 EXPECT_EQ(package.error(), verified.error());
-            } else if (catalogue_command) {
-                EXPECT_EQ(verify_catalogue(message, signature), "false");
+            } else {
+                // So does the catalogue check, before the catalogue is even read.
+                const auto accepted = web_service::accept_signed_catalogue(message, signature, s.key);
+                ASSERT_FALSE(accepted);
+                EXPECT_EQ(accepted.error(), verified.error());
             }
         }
     }

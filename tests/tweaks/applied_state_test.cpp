@@ -6,6 +6,7 @@
 #include "platform/utf16.h"
 #include "core/live_state/live_state.h"
 #include "core/bridge/command.h"
+#include "tests/support/fixture_catalogue.h"
 #include "tests/support/recording_event_sink.h"
 #include "tests/support/tweak_engine_fixture.h"
 #include "tweaks/batch.h"
@@ -72,25 +73,30 @@ TEST_F(TweakEngineTest, TheAppliedOptionIsRecordedUntilTheUndo) {
     EXPECT_EQ(recorded(batch), "au");
     EXPECT_EQ(recorded(plain), std::nullopt);
 
+    const Json options = Json::parse(R"([{"id": "us", "label": "US"}, {"id": "uk", "label": "UK"}, {"id": "au", "label": "AU"}])");
+    testing::install_catalogue(Json{{batch, Json{{"name", "Batch"}, {"options", options}}},
+                                    {single, Json{{"name", "Single"}, {"options", options}}}});
     app::LiveState state;
     bridge::Context context{events, state};
     const auto call = [&](std::string_view name, const Json& args) {
         auto prepared = bridge::find_command(bridge::command_table(), name)->prepare(args, context);
         return prepared ? prepared->run() : Reply(fail(prepared.error()));
     };
-    const Json def = Json::object();
-    ASSERT_TRUE(call("apply_tweak", Json{{"tweakId", single}, {"tweakDef", def}, {"option", "us"}}));
-    EXPECT_EQ(recorded(single), "us");
-    ASSERT_TRUE(call("apply_tweak", Json{{"tweakId", single}, {"tweakDef", def}, {"option", "uk"}}));
-    EXPECT_EQ(recorded(single), "uk") << "a re-apply with another option replaces it";
-    ASSERT_TRUE(call("apply_tweak", Json{{"tweakId", single}, {"tweakDef", def}}));
-    EXPECT_EQ(recorded(single), "uk") << "an apply that names none leaves it";
-    const Reply refused = call("apply_tweak", Json{{"tweakId", single}, {"tweakDef", def}, {"option", true}});
+    ASSERT_TRUE(call("apply_tweak", Json{{"tweakId", single}, {"option", "uk"}}));
+    EXPECT_EQ(recorded(single), "uk");
+    ASSERT_TRUE(call("apply_tweak", Json{{"tweakId", single}, {"option", "au"}}));
+    EXPECT_EQ(recorded(single), "au") << "a re-apply with another option replaces it";
+    ASSERT_TRUE(call("apply_tweak", Json{{"tweakId", single}, {"option", nullptr}}));
+    EXPECT_EQ(recorded(single), "us") << "an apply that names none applies the first option, and says so";
+    const Reply refused = call("apply_tweak", Json{{"tweakId", single}, {"option", true}});
     ASSERT_FALSE(refused);
     EXPECT_EQ(refused.error(), "invalid args `option` for command `apply_tweak`: invalid type: boolean `true`, expected a string");
+    EXPECT_EQ(recorded(single), "us");
 
-    ASSERT_TRUE(call("undo_tweaks_batch", Json{{"items", {{{"id", batch}, {"def", def}}}}}));
-    ASSERT_TRUE(call("undo_tweak", Json{{"tweakId", single}, {"tweakDef", def}}));
+    const Reply undone = call("undo_tweaks_batch", Json{{"items", Json::array({Json{{"id", batch}}})}});
+    ASSERT_TRUE(undone);
+    EXPECT_EQ((*undone)["results"], Json::array({Json::array({batch, nullptr})}));
+    ASSERT_TRUE(call("undo_tweak", Json{{"tweakId", single}}));
     EXPECT_EQ(recorded(batch), std::nullopt);
     EXPECT_EQ(recorded(single), std::nullopt);
 }

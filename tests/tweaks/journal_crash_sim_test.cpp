@@ -1,6 +1,8 @@
 // A batch killed part-way: the real program runs a large registry-only batch and is killed with
 // SIGKILL while it writes. The journal it leaves must load as it is (not set aside) and hold the
-// user's value of every registry value the batch had changed before the kill.
+// user's value of every registry value the batch had changed before the kill. The program takes
+// its tweaks from a catalogue a refresh kept, signed for this test, since a batch of the built-in
+// catalogue's registry-only tweaks ends before it can be killed part-way.
 #include <fcntl.h>
 #include <signal.h>
 #include <spawn.h>
@@ -17,7 +19,13 @@
 #include <string>
 #include <thread>
 
+#include "app/catalogue_start.h"
+#include "platform/machine_data.h"
+#include "services/web_service/catalogue_store.h"
+#include "tests/support/catalogue_signing.h"
+#include "tests/support/signature_fixtures.h"
 #include "tests/tweaks/journal_fixture.h"
+#include "tweaks/catalogue_in_use.h"
 #include "tweaks/journal.h"
 
 extern char** environ;
@@ -28,26 +36,56 @@ namespace {
 namespace reg = platform::registry;
 
 constexpr int kTweaks = 600;
+// A key the built-in catalogue writes (mouse_acceleration's), so that a catalogue may write it.
+constexpr std::string_view kKeyPath = "HKCU:\\Control Panel\\Mouse";
+constexpr std::string_view kSubkey = "Control Panel\\Mouse";
 // The user's own value of each, and what the tweak sets it to.
 std::uint32_t user_value(int i) { return 100000 + static_cast<std::uint32_t>(i); }
 
 class JournalCrashTest : public testing::JournalTest {
 protected:
-    std::string value_name(int i) const { return "V" + std::to_string(i); }
+    void SetUp() override {
+        JournalTest::SetUp();
+        testing::set_environment("KORVANE_CATALOGUE_PUBKEY", testing::catalogue_public_key());
+    }
+    void TearDown() override {
+        testing::unset_environment("KORVANE_CATALOGUE_PUBKEY");
+        JournalTest::TearDown();
+    }
 
-    std::string batch_args() const {
-        Json items = Json::array();
+    static std::string value_name(int i) { return "V" + std::to_string(i); }
+    static std::string tweak_id(int i) { return "crash" + std::to_string(i); }
+
+    // One tweak per value, kept as a refresh keeps its catalogue, for the program to take up.
+    static void keep_crash_catalogue() {
+        ASSERT_EQ(app::start_catalogue(), std::nullopt);
+        ASSERT_EQ(tweaks::registry_roots()->refusal(kKeyPath), std::nullopt) << "the built-in catalogue no longer writes it";
+        Json entries = Json::object();
         for (int i = 0; i < kTweaks; ++i) {
-            Json entry{{"Path", base_path()}, {"Name", value_name(i)}, {"Value", std::to_string(i)}, {"Type", "DWord"},
+            Json entry{{"Path", std::string(kKeyPath)}, {"Name", value_name(i)}, {"Value", std::to_string(i)}, {"Type", "DWord"},
                        {"OriginalValue", "<RemoveEntry>"}};
-            items.push_back(Json{{"id", "crash" + std::to_string(i)}, {"def", Json{{"registry", Json::array({entry})}}}});
+            entries[tweak_id(i)] = Json{{"name", "Crash " + std::to_string(i)}, {"registry", Json::array({entry})}};
         }
-        return Json{{"items", std::move(items)}}.dump();
+        const std::string catalogue = entries.dump();
+        const std::string signature =
+            testing::sign_with_catalogue_key(catalogue, "version:" + std::to_string(tweaks::builtin_catalogue_version()));
+        ASSERT_FALSE(signature.empty());
+        const auto folder = platform::machine_data_folder();
+        ASSERT_TRUE(folder) << folder.error().message;
+        std::ofstream(*folder / services::web_service::kKeptCatalogueName, std::ios::binary) << catalogue;
+        std::ofstream(*folder / services::web_service::kKeptSignatureName, std::ios::binary) << signature;
+    }
+
+    static std::string batch_args() {
+        Json items = Json::array();
+        for (int i = 0; i < kTweaks; ++i) items.push_back(Json{{"id", tweak_id(i)}});
+        // No restore point: the stand-in PowerShell of the fixture makes none.
+        return Json{{"items", std::move(items)}, {"restorePoint", "skip"}}.dump();
     }
 
     // How many values hold the tweak's value now (the batch has written them).
     int changed_count() const {
-        auto key = reg::Key::open(reg::Hive::CurrentUser, base(), reg::Access::Read);
+        auto key = reg::Key::open(reg::Hive::CurrentUser, std::string(kSubkey), reg::Access::Read);
         if (!key) return 0;
         auto values = key->values();
         if (!values) return 0;
@@ -62,8 +100,9 @@ protected:
 };
 
 TEST_F(JournalCrashTest, KilledBatchLeavesAJournalHoldingEveryValueChangedBeforeTheKill) {
+    ASSERT_NO_FATAL_FAILURE(keep_crash_catalogue());
     {
-        auto key = reg::Key::create(reg::Hive::CurrentUser, base(), reg::Access::Write);
+        auto key = reg::Key::create(reg::Hive::CurrentUser, std::string(kSubkey), reg::Access::Write);
         ASSERT_TRUE(key.ok());
         for (int i = 0; i < kTweaks; ++i) {
             const std::uint32_t v = user_value(i);
@@ -109,9 +148,9 @@ TEST_F(JournalCrashTest, KilledBatchLeavesAJournalHoldingEveryValueChangedBefore
     ASSERT_TRUE(records.ok()) << records.error();
     int checked = 0;
     for (int i = 0; i < kTweaks; ++i) {
-        if (dword(base(), value_name(i)) != static_cast<std::uint32_t>(i)) continue;
+        if (dword(std::string(kSubkey), value_name(i)) != static_cast<std::uint32_t>(i)) continue;
         ++checked;
-        const std::string tweak = "crash" + std::to_string(i);
+        const std::string tweak = tweak_id(i);
         const auto found = std::find_if(records->begin(), records->end(),
                                         [&tweak](const journal::Record& record) { return record.tweak_id == tweak; });
         ASSERT_NE(found, records->end()) << tweak << " was changed with no record of the user's value";

@@ -10,6 +10,7 @@
 
 #include "core/activity_log/activity_log.h"
 #include "tests/support/command_call.h"
+#include "tests/support/fixture_catalogue.h"
 #include "tests/tweaks/journal_fixture.h"
 #include "tweaks/applied_state.h"
 #include "tweaks/tweak_procedures.h"
@@ -253,19 +254,16 @@ TEST(ChangeJournalFileTest, ReadsBackEveryRecordExactly) {
     EXPECT_TRUE(journal::parse(journal::serialise({})).ok());
 }
 
-// The bridge commands, as the page calls them.
+// The bridge commands, as the page calls them, each tweak resolved through a catalogue of the
+// test's own definitions.
 class ChangeJournalCommandTest : public ChangeJournalTest {
 protected:
-    Json item(const std::string& tweak, const TweakDef& def, Json extra = Json::object()) const {
-        Json registry = Json::array();
-        for (const RegEntry& e : def.registry) {
-            registry.push_back(Json{{"Path", e.path}, {"Name", e.name}, {"Value", e.value}, {"Type", e.type},
-                                    {"OriginalValue", e.original_value}});
-        }
-        Json definition{{"registry", std::move(registry)}};
-        if (def.apply_script) definition["apply_script"] = *def.apply_script;
-        definition.update(extra);
-        return Json{{"id", tweak}, {"def", std::move(definition)}};
+    static Json item(const std::string& tweak) { return Json{{"id", tweak}}; }
+    // Makes `entries` (id to definition) the catalogue in use.
+    static void install(const std::vector<std::pair<std::string, Json>>& entries) {
+        Json catalogue = Json::object();
+        for (const auto& [tweak, entry] : entries) catalogue[tweak] = entry;
+        testing::install_catalogue(std::move(catalogue));
     }
     testing::CommandCaller bridge_;
 };
@@ -300,23 +298,30 @@ TEST_F(ChangeJournalCommandTest, GetChangeJournalListsTheRecordsOfAppliedTweaksO
 TEST_F(ChangeJournalCommandTest, RestorePreviousValuesAnswersAsUndoDoes) {
     put("V", kDword7);
     const std::string tweak = id("cmd");
-    const Json sent = item(tweak, def_of({entry("V", "0", "DWord", "1")}));
-    ASSERT_TRUE(bridge_.call("apply_tweak", Json{{"tweakId", tweak}, {"tweakDef", sent["def"]}}).ok());
+    const std::string unreadable = id("unreadable");
+    install({{tweak, testing::catalogue_entry(def_of({entry("V", "0", "DWord", "1")}))},
+             {unreadable, testing::catalogue_entry(def_of({RegEntry{"HKXX\\A", "V", "0", "DWord", "1"}}))}});
+    ASSERT_TRUE(bridge_.call("apply_tweak", Json{{"tweakId", tweak}}).ok());
+    EXPECT_EQ(value_of("V"), kDword0);
 
-    const Reply restored = bridge_.call("restore_previous_values", Json{{"tweakId", tweak}, {"tweakDef", sent["def"]}});
+    const Reply restored = bridge_.call("restore_previous_values", Json{{"tweakId", tweak}});
     ASSERT_TRUE(restored.ok()) << restored.error();
     EXPECT_EQ(*restored, tweak + ": restored");
     EXPECT_EQ(value_of("V"), kDword7);
+    EXPECT_FALSE(is_applied(tweak));
 
-    const Reply refused = bridge_.call("restore_previous_values", Json{{"tweakId", tweak}});
+    ASSERT_TRUE(bridge_.call("apply_tweak", Json{{"tweakId", tweak}}).ok());
+    const Reply refused =
+        bridge_.call("restore_previous_values", Json{{"tweakId", tweak}, {"tweakDef", testing::catalogue_entry(def_of({}))}});
     ASSERT_FALSE(refused.ok());
-    EXPECT_EQ(refused.error().rfind("invalid args `tweakDef` for command `restore_previous_values`", 0), 0u)
-        << refused.error();
-    const Reply bad_hive = bridge_.call(
-        "restore_previous_values",
-        Json{{"tweakId", tweak}, {"tweakDef", item(tweak, def_of({RegEntry{"HKXX\\A", "V", "0", "DWord", "1"}}))["def"]}});
+    EXPECT_EQ(refused.error(), definition_refusal("tweakDef"));
+    EXPECT_EQ(value_of("V"), kDword0) << "a refused restore changes nothing";
+    EXPECT_TRUE(is_applied(tweak));
+
+    // A definition whose registry path is no key path never gets as far as the registry.
+    const Reply bad_hive = bridge_.call("restore_previous_values", Json{{"tweakId", unreadable}});
     ASSERT_FALSE(bad_hive.ok());
-    EXPECT_EQ(bad_hive.error(), "[" + tweak + "] registry restore: Unknown hive in: HKXX\\A");
+    EXPECT_EQ(bad_hive.error(), unreadable + ": registry: \"HKXX\\A\" is not a registry key path");
 }
 
 TEST_F(ChangeJournalCommandTest, CheckDriftNamesTheValuesChangedBehindKorvanesBack) {
@@ -325,11 +330,13 @@ TEST_F(ChangeJournalCommandTest, CheckDriftNamesTheValuesChangedBehindKorvanesBa
     const std::string not_applied = id("idle");
     const TweakDef drifting_def = def_of({entry("A", "0"), entry("B", "1", "String"), entry("C", "2")});
     const TweakDef steady_def = def_of({entry("D", "0")});
+    install({{drifting, testing::catalogue_entry(drifting_def)},
+             {steady, testing::catalogue_entry(steady_def)},
+             {not_applied, testing::catalogue_entry(def_of({entry("E", "0")}))}});
     ASSERT_TRUE(apply_tweak(drifting, drifting_def, false).ok());
     ASSERT_TRUE(apply_tweak(steady, steady_def, false).ok());
     put("E", kDword7);
-    const Json items = Json::array(
-        {item(drifting, drifting_def), item(steady, steady_def), item(not_applied, def_of({entry("E", "0")}))});
+    const Json items = Json::array({item(drifting), item(steady), item(not_applied), item("no_such_tweak")});
     const Reply clean = bridge_.call("check_drift", Json{{"items", items}});
     ASSERT_TRUE(clean.ok()) << clean.error();
     EXPECT_EQ(*clean, Json::array());
@@ -346,8 +353,28 @@ TEST_F(ChangeJournalCommandTest, CheckDriftNamesTheValuesChangedBehindKorvanesBa
          "current": null, "currentType": null}]}])"));
 
     // Re-apply (as the Recovery screen's button does) clears it.
-    ASSERT_TRUE(bridge_.call("apply_tweaks_batch", Json{{"items", Json::array({items[0]})}}).ok());
+    const Reply again =
+        bridge_.call("apply_tweaks_batch", Json{{"items", Json::array({items[0]})}, {"restorePoint", "skip"}});
+    ASSERT_TRUE(again.ok()) << again.error();
+    EXPECT_EQ((*again)["results"], Json::array({Json::array({drifting, nullptr})}));
     EXPECT_EQ(*bridge_.call("check_drift", Json{{"items", items}}), Json::array());
+}
+
+// Drift of an entry with options compares with the option it was applied with, or the one named.
+TEST_F(ChangeJournalCommandTest, CheckDriftComparesWithTheOptionApplied) {
+    const std::string tweak = id("layout");
+    install({{tweak, Json{{"name", "Layout"},
+                          {"options", Json::array({testing::catalogue_entry(def_of({entry("L", "1")}), {{"id", "one"}}),
+                                                   testing::catalogue_entry(def_of({entry("L", "2")}), {{"id", "two"}})})}}}});
+    ASSERT_TRUE(bridge_.call("apply_tweak", Json{{"tweakId", tweak}, {"option", "two"}}).ok());
+    ASSERT_EQ(dword(base(), "L"), 2u);
+    EXPECT_EQ(*bridge_.call("check_drift", Json{{"items", Json::array({item(tweak)})}}), Json::array())
+        << "the recorded option, not the first, is what the values are held to";
+    const Reply named = bridge_.call("check_drift", Json{{"items", Json::array({Json{{"id", tweak}, {"option", "one"}}})}});
+    ASSERT_TRUE(named.ok());
+    ASSERT_EQ(named->size(), 1u) << named->dump();
+    EXPECT_EQ((*named)[0]["values"][0]["expected"], "1");
+    EXPECT_EQ((*named)[0]["values"][0]["current"], "2");
 }
 
 TEST_F(ChangeJournalCommandTest, PreviewOfThreeTweaksListsEveryValueAndWhatIsUnchanged) {
@@ -355,9 +382,10 @@ TEST_F(ChangeJournalCommandTest, PreviewOfThreeTweaksListsEveryValueAndWhatIsUnc
     put("Differs", kDword7);
     TweakDef scripted = def_of({RegEntry{"HKLM:\\SOFTWARE\\KorvanePreviewTest", "M", "1", "DWord", "<RemoveEntry>"}});
     scripted.apply_script = "Set-Thing -Value 1";
-    const Json items = Json::array({item("one", def_of({entry("Same", "0"), entry("Differs", "0")})),
-                                    item("two", def_of({entry("Absent", "x", "String")})),
-                                    item("three", scripted, Json{{"requires_reboot", true}})});
+    install({{"one", testing::catalogue_entry(def_of({entry("Same", "0"), entry("Differs", "0")}))},
+             {"two", testing::catalogue_entry(def_of({entry("Absent", "x", "String")}))},
+             {"three", testing::catalogue_entry(scripted, {{"requires_reboot", true}})}});
+    const Json items = Json::array({item("one"), item("two"), item("three")});
     const auto before = value_of("Differs");
     const Reply answer = bridge_.call("preview_tweaks", Json{{"items", items}});
     ASSERT_TRUE(answer.ok()) << answer.error();
@@ -391,6 +419,12 @@ TEST_F(ChangeJournalCommandTest, PreviewOfThreeTweaksListsEveryValueAndWhatIsUnc
 
     EXPECT_EQ(value_of("Differs"), before) << "a preview writes nothing";
     EXPECT_EQ(value_of("Absent"), std::nullopt);
+
+    // One id the catalogue cannot resolve refuses the whole preview.
+    const Reply unknown =
+        bridge_.call("preview_tweaks", Json{{"items", Json::array({item("one"), item("no_such_tweak")})}});
+    ASSERT_FALSE(unknown.ok());
+    EXPECT_EQ(unknown.error(), "Korvane's catalogue has no tweak \"no_such_tweak\"");
 }
 
 }  // namespace

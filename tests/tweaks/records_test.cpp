@@ -44,8 +44,8 @@ TEST(UnsignedArgumentTest, OnlyWholeNumbersInRangeAreRead) {
             EXPECT_EQ(read.error(), std::string("invalid args `sequenceNumber` for command `run_system_restore`: ") + c.reason);
         }
     }
-    const auto missing = bridge::read_arg(Json::object(), "entries", "save_log", bridge::read_string_list);
-    EXPECT_EQ(missing.error(), "invalid args `entries` for command `save_log`: missing field `entries`");
+    const auto missing = bridge::read_arg(Json::object(), "items", "undo_tweaks_batch", read_tweak_choices);
+    EXPECT_EQ(missing.error(), "invalid args `items` for command `undo_tweaks_batch`: missing field `items`");
 }
 
 TEST(TweakDefReaderTest, DefaultsAndNullRules) {
@@ -118,6 +118,44 @@ TEST(BatchReaderTest, OneBadItemRefusesTheWholeList) {
               "invalid value: a string holding a NUL character");
     EXPECT_EQ(read_version_items(Json::array({Json{{"id", "a"}, {"definition_version", nullptr}}})).error(),
               "invalid type: null, expected u32");
+}
+
+TEST(TweakChoiceReaderTest, ReadsIdsAndOptionsAndRefusesADefinition) {
+    struct Case {
+        const char* json;
+        std::optional<TweakChoice> expected;
+        std::string reason;
+    };
+    const Case cases[] = {
+        {R"({"id": "a"})", TweakChoice{"a"}, ""},
+        {R"({"id": "a", "option": null, "name": 5})", TweakChoice{"a"}, ""},
+        {R"({"id": "a", "option": "uk"})", TweakChoice{"a", "uk"}, ""},
+        // A definition is refused whatever it holds, null and empty included.
+        {R"({"id": "a", "def": {}})", std::nullopt, definition_refusal("def")},
+        {R"({"id": "a", "def": null})", std::nullopt, definition_refusal("def")},
+        {R"({"def": {"registry": []}})", std::nullopt, definition_refusal("def")},
+        {R"({"option": "uk"})", std::nullopt, "missing field `id`"},
+        {R"({"id": 7})", std::nullopt, "invalid type: integer `7`, expected a string"},
+        {R"({"id": "a", "option": 2})", std::nullopt, "invalid type: integer `2`, expected a string"},
+        {R"("a")", std::nullopt, "invalid type: string \"a\", expected struct TweakChoice"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.json);
+        const auto read = read_tweak_choice(Json::parse(c.json));
+        if (c.expected) {
+            ASSERT_TRUE(read.ok()) << read.error();
+            EXPECT_EQ(*read, *c.expected);
+        } else {
+            ASSERT_FALSE(read.ok());
+            EXPECT_EQ(read.error(), c.reason);
+        }
+    }
+    EXPECT_EQ(definition_refusal("tweakDef"),
+              "`tweakDef` is not accepted: Korvane applies tweaks only from its own catalogue; send the tweak's id");
+    // One item with a definition refuses the list.
+    EXPECT_EQ(read_tweak_choices(Json::parse(R"([{"id": "a"}, {"id": "b", "def": {}}])")).error(), definition_refusal("def"));
+    EXPECT_EQ(read_tweak_choices(Json::parse(R"([{"id": "a"}, {"id": "b", "option": "x"}])")).value(),
+              (std::vector<TweakChoice>{{"a"}, {"b", "x"}}));
 }
 
 }  // namespace

@@ -3,7 +3,6 @@
 
 #include <gtest/gtest.h>
 
-#include "tests/support/command_call.h"
 #include "tests/support/fake_powershell.h"
 #include "tests/support/loopback_service.h"
 #include "tests/support/signature_fixtures.h"
@@ -40,19 +39,16 @@ private:
     LoopbackService service_;
 };
 
-TEST(CatalogueRefreshTest, FetchCatalogueResolvesWithTheExactTextsWhenTheyVerify) {
+TEST(CatalogueRefreshTest, FetchCatalogueAnswersTheExactTextsAndTheSignedCommentWhenTheyVerify) {
     const std::string catalogue = signature_fixture("message.json");
     const std::string signature = signature_fixture("message.json.minisig");
     CatalogueService service(catalogue, signature);
-    testing::set_environment("KORVANE_SERVICE_URL", service.url() + "/");
-    testing::set_environment("KORVANE_CATALOGUE_PUBKEY", testing::catalogue_public_key());
-
-    const Reply reply = testing::CommandCaller().call("fetch_catalogue");
-
-    testing::unset_environment("KORVANE_SERVICE_URL");
-    testing::unset_environment("KORVANE_CATALOGUE_PUBKEY");
-    ASSERT_TRUE(reply) << reply.error();
-    EXPECT_EQ(reply->dump(), Json({{"catalogue", catalogue}, {"signature", signature}}).dump());
+    const auto fetched = fetch_catalogue(service.url() + "/", testing::catalogue_public_key(), kCatalogueRefreshTimeout);
+    ASSERT_TRUE(fetched) << fetched.error();
+    EXPECT_EQ(fetched->catalogue, catalogue);
+    EXPECT_EQ(fetched->signature, signature);
+    // The fixture was signed with the trusted comment "version:0.1.80".
+    EXPECT_EQ(fetched->trusted_comment, "version:0.1.80");
 }
 
 TEST(CatalogueRefreshTest, RejectsEveryCatalogueThatIsNotServedAndSignedByTheKey) {
