@@ -48,7 +48,13 @@ Result<void, std::string> delete_registry_value(std::string_view path, std::stri
     const auto target = parse_registry_path(path);
     if (!target) return fail("Unknown hive in: " + std::string(path));
     auto key = reg::Key::open(target->hive, target->subkey, reg::Access::Write);
-    if (!key) return {};  // nothing to delete, whatever kept it from opening
+    if (!key) {
+        // A missing key holds nothing to delete; a key that may not be written still holds the value.
+        for (std::uint32_t code : kNotFoundCodes) {
+            if (key.error().code == code) return {};
+        }
+        return fail("Delete " + std::string(name) + ": " + key.error().message);
+    }
     auto removed = key->delete_value(name);
     if (removed) return {};
     for (std::uint32_t code : kNotFoundCodes) {
