@@ -173,8 +173,10 @@ TEST_F(RegistryWriterTest, MachineKeysAreRefusedWhenNotElevated) {
     write_machine_json(R"({"elevated": true})");
     ASSERT_TRUE(set_registry_value("HKLM:\\SOFTWARE\\KorvaneTest", "v", "1", "DWord").ok());
     write_machine_json(R"({"elevated": false})");
-    EXPECT_TRUE(delete_registry_value("HKLM:\\SOFTWARE\\KorvaneTest", "v").ok())
-        << "a key that cannot be opened for writing has nothing to delete";
+    // The value is still there: a key that may not be written is no key without the value.
+    const auto removed = delete_registry_value("HKLM:\\SOFTWARE\\KorvaneTest", "v");
+    ASSERT_FALSE(removed.ok());
+    EXPECT_EQ(removed.error(), "Delete v: Access is denied. (os error 5)");
     EXPECT_TRUE(read(reg::Hive::LocalMachine, "SOFTWARE\\KorvaneTest", "v").ok());
 }
 #endif
