@@ -236,9 +236,11 @@ test('a restore point Windows did not make is said in amber, and the batch waits
     '⚠ No restore point was made — Windows added no restore point to its list.',
     'Batch stopped — no restore point',
   ]);
-  expect(log.slice(3, 7)).toEqual([
+  // The second batch stops the same way; "Go on without one" then asks the core to skip the point.
+  expect(log.slice(3, 8)).toEqual([
     'Creating restore point…',
     '⚠ No restore point was made — Windows added no restore point to its list.',
+    'Batch stopped — no restore point',
     'Going on without a restore point',
     'Applying 1 tweaks…',
   ]);

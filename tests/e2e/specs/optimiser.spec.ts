@@ -40,7 +40,7 @@ async function applyQueued(page: Page, count: number) {
   await expect(page.getByRole('dialog', { name: 'Review Before Applying' })).toBeVisible();
 }
 
-/** The saved log once it holds `last` (the page saves it a second after a change). */
+/** The saved log once it holds `last`. */
 async function savedLogEndingWith(korvane: Instance, last: string): Promise<string[]> {
   await expect.poll(() => korvane.savedLog().at(-1), { timeout: 10_000 }).toBe(last);
   return korvane.savedLog();

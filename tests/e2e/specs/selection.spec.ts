@@ -1,8 +1,9 @@
-// Selection files from the optimiser in a browser: "Export selection" downloads what
-// `korvane export` writes for the same machine; "Import selection" queues what this machine can
-// take from a picked file and lists the rest with the reason.
-import { execFileSync } from 'node:child_process';
-import { readFileSync, writeFileSync } from 'node:fs';
+// Selection files from the optimiser in a browser: a selection applied from the page and its
+// exported file applied by `korvane apply --from` leave two fresh machines the same, restore point
+// or none; "Import selection" queues what this machine can take from a picked file and lists the
+// rest with the reason.
+import { execFileSync, spawnSync } from 'node:child_process';
+import { existsSync, readFileSync, writeFileSync } from 'node:fs';
 import { dirname, join, resolve } from 'node:path';
 import { fileURLToPath } from 'node:url';
 import type { Page, TestInfo } from '@playwright/test';
@@ -41,60 +42,122 @@ async function importFile(page: Page, info: TestInfo, name: string, text: string
   await (await chooser).setFiles(file);
 }
 
-// What the batch touched: the tweaks' keys and Korvane's own records of them.
-const COMPARED_KEYS = [
-  'HKLM\\SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\CapabilityAccessManager\\ConsentStore\\location',
-  'HKLM\\SYSTEM\\Maps',
-  'HKCU\\Control Panel\\Accessibility\\StickyKeys',
+const RESTORE_POLICY = ['add', 'HKLM\\SOFTWARE\\Policies\\Microsoft\\Windows NT\\SystemRestore', '/v', 'DisableSR', '/t', 'REG_DWORD', '/d', '1', '/f'];
+// Korvane's own records: the restore-point record (a value of the first key) and the applied ones.
+const RECORD_KEYS = [
+  'HKCU\\Software\\Korvane',
   'HKCU\\Software\\Korvane\\Applied',
+  'HKCU\\Software\\Korvane\\AppliedVersion',
   'HKCU\\Software\\Korvane\\AppliedOption',
 ];
-const batchLines = (log: string[]) => log.slice(log.findIndex((line) => line.startsWith('Applying ')));
+// A registry tweak, a script tweak with one value, and an entry whose chosen option is a script.
+const SELECTION = [{ id: 'location' }, { id: 'disable_error_reporting' }, { id: 'regional_language_preset', option: 'au' }];
 
-test('exports the applied tweaks as `korvane export` writes them, and the file applies the same on another PC', async ({
-  page,
-  korvane,
-}, info) => {
-  const machine = await korvane({ machine: MACHINE });
-  await open(page, machine);
-  await expect(page.getByRole('button', { name: 'Export selection' })).toBeDisabled();
-  for (const id of ['location', 'sticky_keys']) await card(page, id).getByRole('button', { name: 'Add' }).click();
-  // An entry with options: the one chosen travels in the file.
-  await page.getByTestId('tab-preferences').click();
-  await card(page, 'regional_language_preset').locator('select').selectOption('au');
-  await card(page, 'regional_language_preset').getByRole('button', { name: 'Add' }).click();
-  await page.getByRole('button', { name: 'Enable Anyway' }).click();
-  await page.getByRole('button', { name: 'Apply 3 Queued' }).click();
-  await page.getByRole('button', { name: 'Apply Now' }).click();
-  await expect(page.getByText('All done!')).toBeVisible();
-  await page.getByRole('button', { name: 'Done' }).click();
+function run(machine: Instance, ...args: string[]) {
+  const result = spawnSync(korvaneExe, args, {
+    env: { ...process.env, KORVANE_SIM_ROOT: machine.simRoot },
+    encoding: 'utf8',
+    stdio: ['ignore', 'pipe', 'pipe'],
+  });
+  return { status: result.status, output: `${result.stdout}${result.stderr}` };
+}
 
-  const download = page.waitForEvent('download');
-  await page.getByRole('button', { name: 'Export selection' }).click();
-  const saved = await download;
-  expect(saved.suggestedFilename()).toBe('korvane-selection.json');
-  const file = info.outputPath('exported.json');
-  await saved.saveAs(file);
-  await expect(page.getByText('Exported 3 tweaks to korvane-selection.json')).toBeVisible();
-  await page.screenshot({ path: info.outputPath('exported.png') });
+/** The values of a key as `reg query` lists them (its subkeys left out), or null when it is absent. */
+function query(machine: Instance, key: string): string[] | null {
+  try {
+    return machine.reg('query', key).split('\n').filter((line) => /^\s+\S.*\sREG_\w+\s/.test(line));
+  } catch {
+    return null;
+  }
+}
 
-  const exported = readFileSync(file, 'utf8');
-  expect(exported).toBe(korvaneCommand(machine, 'export', '-'));
-  expect(JSON.parse(exported).tweaks).toEqual([
-    { id: 'location' },
-    { id: 'sticky_keys' },
-    { id: 'regional_language_preset', option: 'au' },
-  ]);
+/** What the selection left on a machine: its tweaks' keys, Korvane's records, the scripts run and the log. */
+function machineState(machine: Instance) {
+  const { tweaks } = JSON.parse(korvaneCommand(machine, 'invoke', 'get_catalogue'));
+  const keys = SELECTION.flatMap(({ id }) => (tweaks[id].registry ?? []).map((record: { Path: string }) => record.Path.replace(':', '')));
+  const journal = join(machine.simRoot, 'journal.log');
+  return {
+    registry: Object.fromEntries([...new Set(keys), ...RECORD_KEYS].map((key) => [key, query(machine, key)])),
+    // The stand-in journals each script it was given, after its time.
+    scripts: existsSync(journal) ? readFileSync(journal, 'utf8').split('\n').filter(Boolean).map((line) => line.replace(/^[^\t]*\t/, '')) : [],
+    log: (JSON.parse(korvaneCommand(machine, 'invoke', 'load_log')) as string[]).map((line) => line.replace(/^\[\d\d:\d\d:\d\d\] /, '')),
+  };
+}
 
-  // The same file through the command line on a fresh PC: the same values, records and log lines,
-  // and the same selection back.
-  const other = await korvane({ machine: MACHINE });
-  korvaneCommand(other, 'apply', '--from', file, '--yes');
-  expect(korvaneCommand(other, 'export', '-')).toBe(exported);
-  for (const key of COMPARED_KEYS) expect(other.reg('query', key), key).toBe(machine.reg('query', key));
-  await expect.poll(() => batchLines(machine.savedLog())).toContain('Complete');
-  expect(batchLines(other.savedLog())).toEqual(batchLines(machine.savedLog()));
-});
+const NO_POINT = '⚠ No restore point was made — Windows added no restore point to its list.';
+const BATCH = ['Applying 3 tweaks…', '✓ Disable Location Tracking', '✓ Disable Windows Error Reporting', '✓ Keyboard & Date Format', 'Complete'];
+
+for (const { name, registry, restoreState, logBefore } of [
+  {
+    name: 'with a restore point',
+    registry: [],
+    restoreState: /RestoreState\s+REG_SZ\s+created/,
+    logBefore: ['✓ Restore point created'],
+  },
+  {
+    name: 'with System Restore off by policy',
+    registry: [RESTORE_POLICY],
+    restoreState: null,
+    logBefore: [NO_POINT, 'Batch stopped — no restore point', 'Going on without a restore point'],
+  },
+]) {
+  test(`the same selection from the page and from \`korvane apply --from\` gives the same machine, ${name}`, async ({ page, korvane }, info) => {
+    const shot = (state: string) => page.screenshot({ path: info.outputPath(`${state}.png`), animations: 'disabled' });
+    const machine = await korvane({ machine: MACHINE, registry });
+    await open(page, machine);
+    await expect(page.getByRole('button', { name: 'Export selection' })).toBeDisabled();
+    for (const id of ['location', 'disable_error_reporting']) await card(page, id).getByRole('button', { name: 'Add' }).click();
+    await page.getByTestId('tab-preferences').click();
+    await card(page, 'regional_language_preset').locator('select').selectOption('au');
+    await card(page, 'regional_language_preset').getByRole('button', { name: 'Add' }).click();
+    await page.getByRole('button', { name: 'Enable Anyway' }).click();
+    await page.getByRole('button', { name: 'Apply 3 Queued' }).click();
+    await expect(page.getByText('A Windows restore point will be created before tweaks apply.')).toBeVisible();
+    await shot('review');
+    await page.getByRole('button', { name: 'Apply Now' }).click();
+    if (restoreState === null) {
+      const choice = page.getByRole('alert').filter({ hasText: '⚠ No restore point was made' });
+      await expect(choice).toContainText('Apply the 3 tweaks without a restore point?', { timeout: 30_000 });
+      await expect(page.getByText('Windows made no restore point')).toBeVisible();
+      await shot('no-restore-point');
+      await page.getByRole('button', { name: 'Go on without one' }).click();
+    }
+    await expect(page.getByText('All done!')).toBeVisible();
+    await expect(page.getByText('3 applied')).toBeVisible();
+    await shot('all-done');
+    await page.getByRole('button', { name: 'Done' }).click();
+
+    const download = page.waitForEvent('download');
+    await page.getByRole('button', { name: 'Export selection' }).click();
+    const saved = await download;
+    expect(saved.suggestedFilename()).toBe('korvane-selection.json');
+    const file = info.outputPath('exported.json');
+    await saved.saveAs(file);
+    await expect(page.getByText('Exported 3 tweaks to korvane-selection.json')).toBeVisible();
+    await shot('exported');
+    const exported = readFileSync(file, 'utf8');
+    expect(exported).toBe(korvaneCommand(machine, 'export', '-'));
+    expect(JSON.parse(exported).tweaks).toEqual(SELECTION);
+
+    // The file through the command line on a fresh PC set up the same way.
+    const other = await korvane({ machine: MACHINE, registry });
+    const applied = run(other, 'apply', '--from', file, '--yes');
+    expect(applied.status, applied.output).toBe(0);
+    expect(applied.output).toContain(restoreState === null ? NO_POINT : '✓ Restore point created');
+    expect(applied.output).toContain('3 applied, 0 failed');
+
+    const state = machineState(machine);
+    expect(state.log).toEqual(['Creating restore point…', ...logBefore, ...BATCH].reverse());
+    expect(state.registry['HKCU\\Software\\Korvane\\Applied']).toHaveLength(3);
+    expect(state.registry['HKCU\\Software\\Korvane\\AppliedOption']).toEqual([expect.stringMatching(/regional_language_preset\s+REG_SZ\s+au$/)]);
+    expect(state.registry['HKCU\\Software\\Korvane']).toEqual(restoreState ? [expect.stringMatching(restoreState)] : []);
+    expect(state.scripts).toHaveLength(2);
+    expect(state.scripts[0]).toContain('Set-Service -Name WerSvc -StartupType Disabled');
+    expect(state.scripts[1]).toContain("Set-Culture -CultureInfo 'en-AU'");
+    expect(machineState(other)).toEqual(state);
+    expect(korvaneCommand(other, 'export', '-')).toBe(exported);
+  });
+}
 
 test('imports what this machine can take and lists what it skipped', async ({ page, korvane }, info) => {
   const machine = await korvane({ machine: MACHINE });
