@@ -19,7 +19,13 @@ import {
 import { tweakName } from '../catalogue/catalogue';
 import type { Catalogue } from '../catalogue/types';
 import type { ScreenId } from '../screens/screens';
-import { NO_DIALOG, type DialogState, type ProgressState, type ReviewState } from '../shell/dialogs/dialog-state';
+import {
+  NO_DIALOG,
+  type DialogState,
+  type ProgressItem,
+  type ProgressState,
+  type ReviewState,
+} from '../shell/dialogs/dialog-state';
 import type { ShowToast } from '../shell/toasts/use-toasts';
 import type { ProfileId } from './rules';
 import type { TweakStore } from './store';
@@ -99,6 +105,22 @@ function followProgress(context: FlowContext, busyStatus: string): () => void {
   };
 }
 
+/**
+ * The dialog's last list, from the answer itself: in serve mode the events travel apart from the
+ * reply and some may come after it. Only the Explorer restart that went well is known from its
+ * event alone (the answer names it only when it failed).
+ */
+function finalItems(catalogue: Catalogue, results: BatchPair[], received: ProgressItem[]): ProgressItem[] {
+  const items = results.map(([id, error]): ProgressItem => ({
+    name: progressName(catalogue, id),
+    status: error === null ? 'done' : 'error',
+    error,
+  }));
+  const restart = received.find((item) => item.name === progressName(catalogue, EXPLORER_RESTART_ID));
+  if (restart && !results.some(([id]) => id === EXPLORER_RESTART_ID)) items.push(restart);
+  return items;
+}
+
 export async function review(context: FlowContext, ids: string[], onApply: (ids: string[]) => void): Promise<void> {
   const rules = context.rules();
   const store = context.store();
@@ -168,7 +190,13 @@ export async function applyBatch(
 
   if (answer.outcome === 'done') {
     const counts = context.store().finishBatch(answer.results);
-    context.updateProgress((progress) => ({ ...progress, phase: 'done', currentName: '', ...counts }));
+    context.updateProgress((progress) => ({
+      ...progress,
+      phase: 'done',
+      currentName: '',
+      items: finalItems(store.tweaks, answer.results, progress.items),
+      ...counts,
+    }));
     return;
   }
   context.store().finishBatch([]);
@@ -238,6 +266,7 @@ export async function undoAll(context: FlowContext): Promise<void> {
       ...progress,
       phase: 'done',
       currentName: '',
+      items: finalItems(catalogue, pairs, progress.items),
       applied: successes,
       failed: failures,
     }));

@@ -202,6 +202,21 @@ describe('batch apply', () => {
     expect(store.applying).toBe(false);
   });
 
+  it('ends on the answer when the reply comes before the events (serve mode sends them apart)', async () => {
+    // The core answered; its progress events are still on the way and arrive after the batch.
+    const results = [['a', null], ['b', '[b] registry: Access is denied. (os error 5)']];
+    core({ recorded: true }, {
+      apply_tweaks_batch: () => ({ outcome: 'done', results, skipped: [], applied: 1, failed: 1, restore_point: null }),
+    });
+    mount();
+    await act(() => flows.applyBatch(['a', 'b']));
+    expect(progress()).toMatchObject({ phase: 'done', applied: 1, failed: 1 });
+    expect(progress().items).toEqual([
+      { name: 'Alpha', status: 'done', error: null },
+      { name: 'Bravo', status: 'error', error: '[b] registry: Access is denied. (os error 5)' },
+    ]);
+  });
+
   it('names the Explorer restart and ignores progress once the batch is over', async () => {
     const mock = core({ recorded: true }, {
       apply_tweaks_batch: () => {
