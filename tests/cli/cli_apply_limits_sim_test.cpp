@@ -84,6 +84,13 @@ TEST_F(ApplyLimitsTest, FilesNoSelectionIsAreRefusedWithoutReadingThemWhole) {
     }
     const fs::path fifo = folder / "pipe.json";
     ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    // What the program takes to refuse a small file: the bound below is above it, since the
+    // sanitizers' shadow memory makes the program itself several times larger.
+    const fs::path small = folder / "small.json";
+    std::ofstream(small) << "{}";
+    const Outcome baseline = apply_from(small, folder, 20s);
+    ASSERT_TRUE(baseline.ended);
+    ASSERT_EQ(baseline.exit_code, 2) << baseline.err;
 
     const struct {
         fs::path file;
@@ -100,9 +107,8 @@ TEST_F(ApplyLimitsTest, FilesNoSelectionIsAreRefusedWithoutReadingThemWhole) {
         EXPECT_EQ(run.exit_code, 2) << run.err;
         EXPECT_NE(run.err.find(each.reason), std::string::npos) << run.err;
         EXPECT_NE(run.err.find("Nothing was applied."), std::string::npos) << run.err;
-        // The program with its page and catalogue takes about 12 MB (more under the sanitizers); a
-        // 50 MB file read whole, or a parse of 100,000 levels, shows far above it.
-        EXPECT_LT(run.max_rss_kib, 60 * 1024) << run.err;
+        // A 50 MB file read whole, or a parse of 100,000 levels, would show far above the small file.
+        EXPECT_LT(run.max_rss_kib, baseline.max_rss_kib + 24 * 1024) << run.err;
     }
 }
 
