@@ -10,6 +10,8 @@
 
 #include <memory>
 
+#include "platform/win32/security_descriptor.h"
+
 namespace korvane::platform {
 namespace {
 
@@ -19,17 +21,6 @@ constexpr wchar_t kMachineOnlyAccess[] = L"O:BAD:P(A;OICI;FA;;;SY)(A;OICI;FA;;;B
 
 struct CoTaskMemDeleter {
     void operator()(wchar_t* text) const { CoTaskMemFree(text); }
-};
-
-class SecurityDescriptor {
-public:
-    SecurityDescriptor() = default;
-    SecurityDescriptor(const SecurityDescriptor&) = delete;
-    SecurityDescriptor& operator=(const SecurityDescriptor&) = delete;
-    ~SecurityDescriptor() {
-        if (descriptor != nullptr) LocalFree(descriptor);
-    }
-    PSECURITY_DESCRIPTOR descriptor = nullptr;
 };
 
 std::uint32_t error_code_of(HRESULT result) {
@@ -74,7 +65,7 @@ OsResult<std::filesystem::path> machine_data_folder() {
     if (!root) return fail(std::move(root).error());
     std::filesystem::path folder = *root / L"Korvane";
 
-    SecurityDescriptor security;
+    win32::LocalSecurityDescriptor security;
     if (!ConvertStringSecurityDescriptorToSecurityDescriptorW(kMachineOnlyAccess, SDDL_REVISION_1,
                                                               &security.descriptor, nullptr)) {
         return fail(os_error(GetLastError()));

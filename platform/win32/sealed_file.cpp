@@ -9,6 +9,7 @@
 #include <string>
 
 #include "platform/win32/kernel_handle.h"
+#include "platform/win32/security_descriptor.h"
 #include "platform/win32/wide.h"
 
 namespace korvane::platform {
@@ -34,17 +35,6 @@ constexpr int kFolderAttempts = 100;
 // inherited by the file created inside.
 constexpr wchar_t kPrivateAccess[] = L"D:P(A;OICI;FA;;;SY)(A;OICI;FA;;;BA)";
 
-class SecurityDescriptor {
-public:
-    SecurityDescriptor() = default;
-    SecurityDescriptor(const SecurityDescriptor&) = delete;
-    SecurityDescriptor& operator=(const SecurityDescriptor&) = delete;
-    ~SecurityDescriptor() {
-        if (descriptor != nullptr) LocalFree(descriptor);
-    }
-    PSECURITY_DESCRIPTOR descriptor = nullptr;
-};
-
 }  // namespace
 
 OsResult<SealedFile> SealedFile::create(std::string_view folder_prefix, std::string_view file_name,
@@ -57,7 +47,7 @@ OsResult<SealedFile> SealedFile::create(std::string_view folder_prefix, std::str
     const DWORD temp_length = GetTempPathW(MAX_PATH + 1, temp);
     if (temp_length == 0 || temp_length > MAX_PATH) return fail(os_error(GetLastError()));
 
-    SecurityDescriptor security;
+    win32::LocalSecurityDescriptor security;
     if (!ConvertStringSecurityDescriptorToSecurityDescriptorW(kPrivateAccess, SDDL_REVISION_1, &security.descriptor,
                                                               nullptr)) {
         return fail(os_error(GetLastError()));
