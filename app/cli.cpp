@@ -119,7 +119,7 @@ int run_command_line(const std::vector<std::string>& args, Streams streams) {
         return 0;
     }
     if (first == "--version") {
-        streams.out << kProductName << " " << version() << "\n";
+        streams.out << version_line() << "\n";
         return 0;
     }
     using CommandFn = int (*)(const std::vector<std::string>&, Streams);

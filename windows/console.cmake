@@ -16,9 +16,12 @@ target_include_directories(korvane_console_resources PRIVATE ${_winres_out} ${_w
 set_source_files_properties(${_winres_src}/korvane_console.rc PROPERTIES OBJECT_DEPENDS
     "${_winres_out}/korvane_console.manifest;${_winres_out}/korvane_console_resources.h;${_winres_out}/korvane_resources.h;${_winres_src}/korvane.ico")
 
+# The entry's work is a library of its own, so that the tests run the same code.
+add_library(korvane_console_entry STATIC ${_winres_src}/console_entry.cpp)
+target_link_libraries(korvane_console_entry PUBLIC korvane_core)
 add_executable(korvane_console ${_winres_src}/console_main.cpp)
 set_target_properties(korvane_console PROPERTIES OUTPUT_NAME korvane SUFFIX .com)
-target_link_libraries(korvane_console PRIVATE korvane_core korvane_console_resources)
+target_link_libraries(korvane_console PRIVATE korvane_console_entry korvane_console_resources)
 add_dependencies(korvane_console korvane_no_default_manifest)
 target_link_options(korvane_console PRIVATE -B${_winres_shadow_dir}/)
 add_dependencies(korvane korvane_console)

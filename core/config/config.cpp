@@ -25,4 +25,11 @@ Settings load_settings() {
     };
 }
 
+std::string version_line() {
+    std::string line = std::string(kProductName) + " " + KORVANE_BUILD_VERSION;
+    const std::string_view test_label = KORVANE_BUILD_TEST_LABEL;
+    if (!test_label.empty()) line += " (" + std::string(test_label) + ", service " + load_settings().service_url + ")";
+    return line;
+}
+
 }  // namespace korvane::app

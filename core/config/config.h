@@ -24,4 +24,9 @@ struct Settings {
 
 Settings load_settings();
 
+// What `korvane --version` prints: "Korvane 0.1.79"; a test build adds what it is and the service
+// it talks to, "Korvane 0.1.79 (test build: development keys, service http://127.0.0.1:8790)",
+// so that a build made to trust the development keys cannot pass for a release.
+std::string version_line();
+
 }  // namespace korvane::app

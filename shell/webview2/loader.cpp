@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "platform/win32/wide.h"
+#include "shell/webview2/environment_overrides.h"
 
 namespace korvane::shell::webview2 {
 namespace {
@@ -31,11 +32,15 @@ std::filesystem::path program_folder() {
 
 Result<Loader, std::string> load_loader(const std::filesystem::path& folder) {
     if (folder.empty()) return fail(std::string("Korvane cannot find its own folder to load ") + kLoaderFileName + ".");
+    // Before any code of the loader runs: it reads them when it loads and when it starts the browser.
+    remove_environment_overrides();
     const std::string where = platform::win32::narrow(folder.wstring());
-    const std::filesystem::path file = folder / kLoaderFileName;
+    const std::filesystem::path file = std::filesystem::absolute(folder) / kLoaderFileName;
     Loader loader;
-    // A full path: the loader's own dependencies are looked up beside it first.
-    loader.module = LoadLibraryExW(file.c_str(), nullptr, LOAD_WITH_ALTERED_SEARCH_PATH);
+    // The full path, and the loader's own dependencies from its folder and System32 only: not the
+    // current folder or PATH, which LOAD_WITH_ALTERED_SEARCH_PATH would search, and where anyone
+    // could put a DLL that would then run as administrator.
+    loader.module = LoadLibraryExW(file.c_str(), nullptr, LOAD_LIBRARY_SEARCH_DLL_LOAD_DIR | LOAD_LIBRARY_SEARCH_SYSTEM32);
     if (loader.module == nullptr) {
         return fail(std::string("Korvane cannot open its window: ") + kLoaderFileName + " is missing from " + where +
                     " or cannot be loaded. Reinstall Korvane to restore it.");

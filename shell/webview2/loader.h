@@ -30,7 +30,9 @@ inline constexpr const char* kLoaderFileName = "WebView2Loader.dll";
 std::filesystem::path program_folder();
 
 // Loads the loader from `folder` (the program's own) only, never from the search path, where
-// another copy could be planted. The error text is meant for the user.
+// another copy could be planted; its dependencies come from that folder and System32 alone. First
+// removes the WEBVIEW2_* variables from the environment (remove_environment_overrides). The error
+// text is meant for the user.
 Result<Loader, std::string> load_loader(const std::filesystem::path& folder);
 
 // The installed WebView2 runtime's version, or the error text for the user when none is usable.

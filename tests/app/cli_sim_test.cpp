@@ -7,6 +7,7 @@
 #include <fstream>
 
 #include "app/build_check.h"
+#include "build_settings.h"
 #include "tests/support/registry_sandbox.h"
 
 namespace korvane::app {
@@ -44,7 +45,12 @@ TEST_F(CliTest, OlderWindowsIsRefusedWithTheMessageBoxAndExitCodeOne) {
 
 // Starting the application itself is in tests/shell/serve_mode_sim_test.cpp.
 TEST_F(CliTest, VersionAndUsageAnswer) {
-    EXPECT_EQ(korvane("--version").out, "Korvane 0.1.79\n");
+    // The tests' build trusts the development keys: it says so, and names the service it talks to.
+    EXPECT_EQ(korvane("--version").out,
+              "Korvane 0.1.79 (test build: development keys, service " KORVANE_BUILD_SERVICE_URL ")\n");
+    EXPECT_EQ(::setenv("KORVANE_SERVICE_URL", "http://127.0.0.1:9", 1), 0);
+    EXPECT_EQ(korvane("--version").out, "Korvane 0.1.79 (test build: development keys, service http://127.0.0.1:9)\n");
+    ::unsetenv("KORVANE_SERVICE_URL");
     EXPECT_EQ(korvane("--help").code, 0);
     const ProcessRun unknown = korvane("--bogus");
     EXPECT_EQ(unknown.code, 2);

@@ -1,5 +1,5 @@
-// Windows only: what korvane.exe loads before any code of its own runs, and how it looks DLLs up
-// afterwards. An import of a DLL that is not a KnownDLL would be looked for in the program's own
+// Windows only: what korvane.exe and korvane.com load before any code of their own runs, and how
+// they look DLLs up afterwards. An import of a DLL that is not a KnownDLL would be looked for in the program's own
 // folder first: a planted copy there would run as administrator.
 #include <windows.h>
 
@@ -10,12 +10,15 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/process_entry.h"
+#include "windows/console_entry.h"
 
 namespace korvane::app {
 namespace {
@@ -61,7 +64,7 @@ std::vector<std::string> imported_dlls(const std::filesystem::path& exe) {
     return names;
 }
 
-TEST(DllImportsWin32Test, TheProgramImportsOnlyKnownDlls) {
+TEST(DllImportsWin32Test, TheProgramsImportOnlyKnownDlls) {
     // The KnownDLLs of Windows 10 and 11 that a program like this may import: the loader maps
     // them from the system directory whatever lies beside the program.
     const std::set<std::string> known = {
@@ -69,15 +72,20 @@ TEST(DllImportsWin32Test, TheProgramImportsOnlyKnownDlls) {
         "imm32.dll",    "kernel32.dll", "msctf.dll",  "msvcrt.dll",   "normaliz.dll", "nsi.dll",
         "ole32.dll",    "oleaut32.dll", "psapi.dll",  "rpcrt4.dll",   "sechost.dll", "setupapi.dll",
         "shcore.dll",   "shell32.dll",  "shlwapi.dll", "user32.dll",  "wldap32.dll", "ws2_32.dll"};
-    const std::vector<std::string> imports = imported_dlls(KORVANE_EXE);
-    ASSERT_FALSE(imports.empty());
-    for (const std::string& dll : imports) {
-        EXPECT_TRUE(known.contains(dll) || dll.starts_with("api-ms-win-")) << dll << " would be searched for beside korvane.exe";
+    const std::filesystem::path window_program = KORVANE_EXE;
+    for (const auto& program : {window_program, std::filesystem::path(window_program).replace_extension(".com")}) {
+        const std::vector<std::string> imports = imported_dlls(program);
+        ASSERT_FALSE(imports.empty()) << program;
+        for (const std::string& dll : imports) {
+            EXPECT_TRUE(known.contains(dll) || dll.starts_with("api-ms-win-"))
+                << dll << " would be searched for beside " << program.filename();
+        }
     }
 }
 
 // A DLL planted in the program's folder is found by name only until the program restricts its
-// search to the system directory, which it does first thing.
+// search to the system directory, which both programs do first thing: korvane.exe through
+// secure_process_defaults, korvane.com through its entry.
 TEST(DllImportsWin32Test, DllsLoadedByNameComeFromTheSystemDirectoryOnly) {
     wchar_t self[MAX_PATH];
     const DWORD length = GetModuleFileNameW(nullptr, self, MAX_PATH);
@@ -86,14 +94,32 @@ TEST(DllImportsWin32Test, DllsLoadedByNameComeFromTheSystemDirectoryOnly) {
     const std::filesystem::path source = std::filesystem::path(std::wstring(system, GetSystemDirectoryW(system, MAX_PATH))) / "dwmapi.dll";
     const std::filesystem::path planted = folder / "korvane_planted_probe.dll";
     std::filesystem::copy_file(source, planted, std::filesystem::copy_options::overwrite_existing);
+    struct Removed {
+        std::filesystem::path file;
+        ~Removed() {
+            std::error_code ignored;
+            std::filesystem::remove(file, ignored);
+        }
+    } removed{planted};
+    const auto planted_copy_loads = [] {
+        const HMODULE module = LoadLibraryW(L"korvane_planted_probe.dll");
+        if (module != nullptr) FreeLibrary(module);
+        return module != nullptr;
+    };
 
-    platform::secure_process_defaults();
-    const HMODULE module = LoadLibraryW(L"korvane_planted_probe.dll");
-    if (module != nullptr) FreeLibrary(module);
-    std::error_code ignored;
-    std::filesystem::remove(planted, ignored);
-    EXPECT_EQ(module, nullptr) << "the copy beside the program was loaded";
-    EXPECT_NE(GetErrorMode() & SEM_FAILCRITICALERRORS, 0u);
+    const std::pair<const char*, std::function<void()>> entries[] = {
+        {"korvane.exe", [] { platform::secure_process_defaults(); }},
+        {"korvane.com", [] { console::run([] { return std::vector<std::string>{"--version"}; }); }},
+    };
+    for (const auto& [program, entry] : entries) {
+        // The search as a process starts with it, the program's own folder first.
+        SetDefaultDllDirectories(LOAD_LIBRARY_SEARCH_DEFAULT_DIRS);
+        SetErrorMode(0);
+        ASSERT_TRUE(planted_copy_loads()) << "the probe cannot show the difference";
+        entry();
+        EXPECT_FALSE(planted_copy_loads()) << program << ": the copy beside the program was loaded";
+        EXPECT_NE(GetErrorMode() & SEM_FAILCRITICALERRORS, 0u) << program;
+    }
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 #include <string>
 #include <thread>
 
+#include "build_settings.h"
 
 namespace korvane::app {
 namespace {
@@ -79,7 +80,9 @@ TEST(ConsoleProgram, IsAConsoleProgramBesideTheApplication) {
 TEST(ConsoleProgram, PassesOutputAndExitCodeThrough) {
     const Outcome version = run_console_program(L"--version");
     EXPECT_EQ(version.code, 0u);
-    EXPECT_TRUE(version.out.starts_with("Korvane ")) << version.out;
+    // The Windows build the tests and the installer tests use trusts the development keys: it says so.
+    EXPECT_TRUE(version.out.starts_with("Korvane 0.1.79 (test build: development keys, service " KORVANE_BUILD_SERVICE_URL ")"))
+        << version.out;
     EXPECT_EQ(version.err, "");
 
     const Outcome help = run_console_program(L"apply --help");
