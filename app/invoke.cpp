@@ -6,6 +6,7 @@
 #include <ostream>
 
 #include "app/core_services.h"
+#include "core/bridge/bounded_json.h"
 
 namespace korvane::app {
 namespace {
@@ -36,11 +37,17 @@ int run_invoke(const std::vector<std::string>& args, Streams streams) {
     }
     Json command_args = Json::object();
     if (args.size() == 2) {
-        command_args = Json::parse(args[1], nullptr, false);
-        if (command_args.is_discarded() || !command_args.is_object()) {
+        auto read = bridge::read_bounded_json(args[1], bridge::kBridgeMessageLimits);
+        if (read && !read->is_object()) read = fail(bridge::JsonReadError{bridge::JsonRefusal::NotJson, ""});
+        if (!read && read.error().kind != bridge::JsonRefusal::NotJson) {
+            streams.err << "korvane invoke: the arguments " << read.error().reason << "\n" << kUsage;
+            return 2;
+        }
+        if (!read) {
             streams.err << "korvane invoke: the arguments must be one JSON object\n" << kUsage;
             return 2;
         }
+        command_args = std::move(read).value();
     }
 
     JsonLinesEventSink events(streams.err);

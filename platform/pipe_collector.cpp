@@ -1,7 +1,9 @@
 // No OS code: the reader thread behind PipeCollector.
 #include "platform/pipe_collector.h"
 
+#include <algorithm>
 #include <array>
+#include <atomic>
 #include <condition_variable>
 #include <mutex>
 #include <optional>
@@ -12,6 +14,8 @@ namespace korvane::platform {
 // Shared with the reader thread, which may outlive its collector.
 struct PipeCollector::State {
     ReadChunk read;
+    std::size_t max_bytes = 0;
+    std::atomic<bool> overflowed = false;
     std::mutex mutex;
     std::condition_variable finished_changed;
     std::string bytes;
@@ -22,8 +26,9 @@ struct PipeCollector::State {
     void drain();
 };
 
-PipeCollector::PipeCollector(ReadChunk read) : state_(std::make_shared<State>()) {
+PipeCollector::PipeCollector(ReadChunk read, std::size_t max_bytes) : state_(std::make_shared<State>()) {
     state_->read = std::move(read);
+    state_->max_bytes = max_bytes;
     reader_ = std::thread([state = state_] { state->drain(); });
 }
 
@@ -54,6 +59,8 @@ OsResult<std::string> PipeCollector::take(std::chrono::steady_clock::time_point 
     return std::move(state_->bytes);
 }
 
+bool PipeCollector::overflowed() const { return state_->overflowed.load(); }
+
 void PipeCollector::State::drain() {
     std::array<char, 64 * 1024> buffer;
     std::optional<OsError> failure;
@@ -65,7 +72,10 @@ void PipeCollector::State::drain() {
         }
         if (*count == 0) break;
         std::lock_guard lock(mutex);
-        if (!abandoned) bytes.append(buffer.data(), *count);
+        if (abandoned) continue;
+        const std::size_t room = max_bytes - bytes.size();
+        bytes.append(buffer.data(), std::min(*count, room));
+        if (*count > room) overflowed = true;
     }
     // Close the read end before reporting, so that nothing of the pipe outlives the result.
     read = nullptr;

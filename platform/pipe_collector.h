@@ -20,7 +20,10 @@ public:
     // The function owns the pipe's read end and closes it when destroyed.
     using ReadChunk = std::function<OsResult<std::size_t>(std::span<char>)>;
 
-    explicit PipeCollector(ReadChunk read);
+    // Keeps at most `max_bytes`; whatever comes after is read and dropped, so that a child
+    // writing without end never fills this process's memory (nor stalls on a full pipe before
+    // its parent ends it). overflowed() then says so.
+    PipeCollector(ReadChunk read, std::size_t max_bytes);
     PipeCollector(const PipeCollector&) = delete;
     PipeCollector& operator=(const PipeCollector&) = delete;
     // Joins the reader when it is done; otherwise leaves it to finish on its own, since a
@@ -33,6 +36,10 @@ public:
     // instead if reading failed. Call once.
     OsResult<std::string> take(std::chrono::steady_clock::time_point deadline =
                                     std::chrono::steady_clock::time_point::max());
+
+    // Whether the pipe has delivered more than `max_bytes` so far. Callable at any time, from
+    // any thread.
+    bool overflowed() const;
 
 private:
     struct State;

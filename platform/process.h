@@ -2,6 +2,7 @@
 #pragma once
 
 #include <chrono>
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -17,14 +18,24 @@ namespace korvane::platform {
 // is in the pipes by then; only a process it started and left running can hold them open longer.
 inline constexpr std::chrono::seconds kOutputDrainAfterExit{3};
 
+// What is kept of each of a child's two streams. A script that writes more is not one of the
+// core's: its callers end it (see output_overflowed) rather than hold gigabytes for it.
+inline constexpr std::size_t kMaxChildOutputBytes = 16 * 1024 * 1024;
+
 struct CapturedOutput {
-    std::string stdout_bytes;
+    std::string stdout_bytes;  // at most kMaxChildOutputBytes each
     std::string stderr_bytes;
+    bool overflowed = false;  // a stream went past kMaxChildOutputBytes; the rest was dropped
 };
 
 // One running (or exited) child process. Its standard output and standard error go to pipes
-// that are read continuously while it runs; it has no standard input and inherits this
-// process's environment (and working directory, except PowerShell's: see start).
+// that are read continuously while it runs (up to kMaxChildOutputBytes each); it has no standard
+// input and inherits this process's working directory (except PowerShell's: see start) and
+// environment, except PowerShell, which starts with an environment built from the system's
+// facts alone (platform/powershell_environment.h): nothing of this process's environment reaches
+// it. The simulated host adds the variables named KORVANE_* (the simulated machine's own settings
+// and the tests' hooks), TZ and the sanitizers' *SAN_OPTIONS, and sets KORVANE_SIM_ROOT to the
+// root in use.
 //
 // The child and every process it starts form one group that can be ended at once: a job object
 // on Windows (kill on close, so the group also ends when this process does), a process group on
@@ -65,6 +76,9 @@ public:
     // pipes are closed, or for kOutputDrainAfterExit at most when a process the child started
     // still holds them (what arrived by then is the answer).
     OsResult<CapturedOutput> take_output();
+    // Whether either stream has gone past kMaxChildOutputBytes so far; never blocks. A caller
+    // polling for the exit ends the child when this turns true.
+    bool output_overflowed() const;
 
 private:
     struct State;
@@ -73,7 +87,9 @@ private:
 };
 
 // Tests only: "powershell" starts the program at `path` instead (still with the system directory
-// as working directory on Windows); nullopt restores the normal resolution.
+// as working directory and the built environment on Windows, to which the variables named
+// KORVANE_FAKE_* of this process are added for the test stand-in); nullopt restores the normal
+// resolution.
 void override_powershell_path(std::optional<std::string> path);
 
 }  // namespace korvane::platform

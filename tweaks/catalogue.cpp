@@ -3,7 +3,7 @@
 
 #include <algorithm>
 
-#include "core/bridge/json_depth.h"
+#include "core/bridge/bounded_json.h"
 #include "core/bridge/json_reader.h"
 
 namespace korvane::tweaks {
@@ -64,12 +64,10 @@ Json Catalogue::offered_entries() const {
 }
 
 Result<Catalogue, std::string> parse_catalogue(std::string_view text) {
-    if (text.size() > kCatalogueMaxBytes) return fail(std::string("the catalogue is larger than 8 MiB"));
-    if (!bridge::json_nesting_within(text, kCatalogueMaxDepth)) {
-        return fail("the catalogue nests deeper than " + std::to_string(kCatalogueMaxDepth) + " levels");
-    }
-    Json all = Json::parse(text, nullptr, false);
-    if (all.is_discarded() || !all.is_object()) return fail(std::string("the catalogue is not a JSON object"));
+    auto read = bridge::read_bounded_json(text, {kCatalogueMaxBytes, kCatalogueMaxDepth});
+    if (!read && read.error().kind != bridge::JsonRefusal::NotJson) return fail("the catalogue " + read.error().reason);
+    if (!read || !read->is_object()) return fail(std::string("the catalogue is not a JSON object"));
+    Json all = std::move(read).value();
     for (const auto& [id, entry] : all.items()) {
         if (!entry.is_object()) return fail("the catalogue's entry \"" + id + "\" is not an object");
         if (id.empty() || id.find('\0') != std::string::npos) return fail(std::string("the catalogue has an entry without a usable id"));

@@ -41,7 +41,7 @@ struct BoundedRun {
 std::optional<std::string> usable_output(platform::ChildProcess& child, std::int32_t exit_code) {
     if (exit_code != 0) return std::nullopt;
     auto output = child.take_output();
-    if (!output) return std::nullopt;
+    if (!output || output->overflowed) return std::nullopt;
     const auto text = decode_strict(output->stdout_bytes);
     if (!text) return std::nullopt;
     const std::string_view trimmed = trim_white_space(*text);
@@ -58,6 +58,12 @@ void run_on_own_thread(BoundedRun& run, const std::string& script) {
         const auto exited = child->try_wait();
         if (!exited) return run.send(std::nullopt);
         if (*exited) return run.send(usable_output(*child, **exited));
+        // No sampler's answer is 16 MiB long: a script writing that much is ended at once.
+        if (child->output_overflowed()) {
+            (void)child->terminate();
+            (void)child->wait();
+            return run.send(std::nullopt);
+        }
         if (run.wait_for_abandon()) {
             (void)child->terminate();
             (void)child->wait();

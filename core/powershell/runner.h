@@ -28,12 +28,21 @@ struct RawOutcome {
 //   "Failed to collect PowerShell output: <system text>"
 //   "[<label>] timed out after <timeout_secs> seconds"
 //   "[<label>] exit <signed code>: <standard error, untrimmed>"
+//   "[<label>] output exceeded 16 MiB; the script was stopped" (either stream; the script and
+//     what it started are ended at once, and nothing past the limit is kept), or without
+//     "; the script was stopped" when the script had exited before that was seen
 Result<std::string, std::string> run_script(std::string_view script, std::string_view label,
                                             std::uint64_t timeout_secs);
 
-// Unbounded form: runs the script to its end. Fails only when PowerShell cannot be started,
-// with the system's text and no prefix.
+// Unbounded form: runs the script to its end. Fails when PowerShell cannot be started, with the
+// system's text and no prefix, and with "PowerShell output exceeded 16 MiB; the script was
+// stopped" when either stream goes past the limit.
 Result<RawOutcome, std::string> run_script_unbounded(std::string_view script);
+
+// "<who> output exceeded 16 MiB", followed by "; the script was stopped" when `stopped`: how a run
+// whose output went past the cap (platform::kMaxChildOutputBytes) fails. `who` is "[<label>]"
+// for a labelled run, "PowerShell" otherwise.
+std::string output_exceeded_text(std::string_view who, bool stopped);
 
 // Bounded-wait form: the trimmed standard output when, within `wait_limit`, the script started,
 // exited with 0, wrote valid UTF-8 and left something after trimming; otherwise nullopt.

@@ -7,15 +7,20 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <filesystem>
 #include <mutex>
+#include <string_view>
 #include <system_error>
+#include <thread>
 #include <vector>
 
 #include "platform/pipe_collector.h"
+#include "platform/powershell_environment.h"
 #include "platform/sim/errno_error.h"
+#include "platform/sim/sim_root.h"
 
 extern char** environ;
 
@@ -92,6 +97,51 @@ std::string resolve_program(std::string_view program) {
     std::error_code ignored;
     const auto self = std::filesystem::read_symlink("/proc/self/exe", ignored);
     return (self.parent_path() / "powershell").string();
+}
+
+// The simulated machine's folders stand for Windows' own; the stand-in answers from them.
+SystemFacts simulated_system_facts() {
+    const std::filesystem::path root = sim::sim_root();
+    const sim::MachineFacts machine = sim::machine_facts();
+    char host[256] = {};
+    if (::gethostname(host, sizeof host - 1) != 0) host[0] = '\0';
+    SystemFacts facts;
+    facts.system_root = (root / "Windows").string();
+    facts.program_files = (root / "Program Files").string();
+    facts.program_files_x86 = (root / "Program Files (x86)").string();
+    facts.common_program_files = (root / "Program Files" / "Common Files").string();
+    facts.common_program_files_x86 = (root / "Program Files (x86)" / "Common Files").string();
+    facts.program_data = (root / "ProgramData").string();
+    facts.user_profile = sim::profile_folder().string();
+    facts.app_data = sim::roaming_app_data().string();
+    facts.local_app_data = sim::local_app_data().string();
+    facts.temp = sim::user_temp().string();
+    facts.computer_name = machine.host_name.value_or(host);
+    facts.user_name = machine.user_name();
+    facts.processor_architecture = "AMD64";
+    facts.number_of_processors = std::max(1u, std::thread::hardware_concurrency());
+    facts.separator = '/';
+    return facts;
+}
+
+// "NAME=value" strings for execve: the built variables, then the simulated host's own.
+std::vector<std::string> powershell_environment_entries() {
+    std::vector<std::string> entries;
+    for (const auto& [name, value] : powershell_environment(simulated_system_facts())) {
+        entries.push_back(name + "=" + value);
+    }
+    // Searched by the stand-in's own children: the system's folders only.
+    entries.push_back("PATH=/usr/local/bin:/usr/bin:/bin");
+    entries.push_back("KORVANE_SIM_ROOT=" + sim::sim_root().string());
+    for (char** variable = environ; *variable != nullptr; ++variable) {
+        const std::string_view entry(*variable);
+        if (entry.starts_with("KORVANE_SIM_ROOT=")) continue;
+        const std::string_view name = entry.substr(0, entry.find('='));
+        // The simulated host's settings and test hooks, the time zone its clock reads, and the
+        // sanitizers' options when the tests run under them.
+        if (name.starts_with("KORVANE_") || name == "TZ" || name.ends_with("SAN_OPTIONS")) entries.emplace_back(entry);
+    }
+    return entries;
 }
 
 // posix_spawn's attribute and file-action objects, destroyed on every path.
@@ -184,9 +234,19 @@ OsResult<ChildProcess> ChildProcess::start(std::string_view program,
     posix_spawnattr_setpgroup(&setup.attributes, 0);
     posix_spawnattr_setflags(&setup.attributes, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETPGROUP);
 
+    std::vector<std::string> built_environment;
+    std::vector<char*> envp;
+    char** environment = environ;
+    if (program == "powershell") {
+        built_environment = powershell_environment_entries();
+        for (std::string& entry : built_environment) envp.push_back(entry.data());
+        envp.push_back(nullptr);
+        environment = envp.data();
+    }
+
     auto state = std::make_unique<State>();
     const int spawn_result =
-        ::posix_spawnp(&state->pid, path.c_str(), &setup.actions, &setup.attributes, argv.data(), environ);
+        ::posix_spawnp(&state->pid, path.c_str(), &setup.actions, &setup.attributes, argv.data(), environment);
     if (spawn_result != 0) {
         state->pid = -1;
         return fail(spawn_error(spawn_result));
@@ -195,8 +255,8 @@ OsResult<ChildProcess> ChildProcess::start(std::string_view program,
     out->write_end.reset(-1);
     err->write_end.reset(-1);
     try {
-        state->stdout_collector = std::make_unique<PipeCollector>(reader_of(std::move(out->read_end)));
-        state->stderr_collector = std::make_unique<PipeCollector>(reader_of(std::move(err->read_end)));
+        state->stdout_collector = std::make_unique<PipeCollector>(reader_of(std::move(out->read_end)), kMaxChildOutputBytes);
+        state->stderr_collector = std::make_unique<PipeCollector>(reader_of(std::move(err->read_end)), kMaxChildOutputBytes);
     } catch (const std::system_error& e) {
         return fail(errno_error(e.code().value()));
     }
@@ -240,7 +300,11 @@ OsResult<CapturedOutput> ChildProcess::take_output() {
     if (!out) return fail(out.error());
     auto err = state_->stderr_collector->take(deadline);
     if (!err) return fail(err.error());
-    return CapturedOutput{std::move(out).value(), std::move(err).value()};
+    return CapturedOutput{std::move(out).value(), std::move(err).value(), output_overflowed()};
+}
+
+bool ChildProcess::output_overflowed() const {
+    return state_->stdout_collector->overflowed() || state_->stderr_collector->overflowed();
 }
 
 }  // namespace korvane::platform

@@ -3,13 +3,21 @@
 #include "platform/process.h"
 
 #include <windows.h>
+#include <knownfolders.h>
+#include <objbase.h>
+#include <shlobj.h>
 
+#include <cstdio>
+#include <cwchar>
 #include <mutex>
+#include <optional>
+#include <string_view>
 #include <system_error>
 #include <vector>
 
 #include "platform/command_line_quote.h"
 #include "platform/pipe_collector.h"
+#include "platform/powershell_environment.h"
 #include "platform/win32/wide.h"
 
 namespace korvane::platform {
@@ -125,24 +133,112 @@ OsResult<std::wstring> system_directory() {
     return std::wstring(buffer, length);
 }
 
+// A known folder's path, or empty when the system names none (the variable is then left out).
+std::string known_folder_text(REFKNOWNFOLDERID folder) {
+    wchar_t* raw = nullptr;
+    const HRESULT result = SHGetKnownFolderPath(folder, KF_FLAG_DONT_VERIFY, nullptr, &raw);
+    std::string path = SUCCEEDED(result) && raw != nullptr ? win32::narrow(raw) : std::string();
+    CoTaskMemFree(raw);  // the caller's to free even when the call fails
+    return path;
+}
+
+std::string processor_identifier_text() {
+    wchar_t buffer[256];
+    DWORD size = sizeof buffer;
+    if (RegGetValueW(HKEY_LOCAL_MACHINE, L"HARDWARE\\DESCRIPTION\\System\\CentralProcessor\\0", L"Identifier",
+                     RRF_RT_REG_SZ, nullptr, buffer, &size) != ERROR_SUCCESS) {
+        return {};
+    }
+    return win32::narrow(buffer);
+}
+
+std::string hex4(unsigned value) {
+    char text[8];
+    std::snprintf(text, sizeof text, "%04x", value & 0xffffu);
+    return text;
+}
+
+// Every fact from the system itself (the token's profile folders, the machine's names), none
+// from this process's environment.
+SystemFacts windows_system_facts() {
+    SystemFacts facts;
+    wchar_t buffer[MAX_PATH + 1];
+    UINT length = GetSystemWindowsDirectoryW(buffer, MAX_PATH);
+    if (length > 0 && length < MAX_PATH) facts.system_root = win32::narrow(std::wstring_view(buffer, length));
+    facts.program_files = known_folder_text(FOLDERID_ProgramFiles);
+    facts.program_files_x86 = known_folder_text(FOLDERID_ProgramFilesX86);
+    facts.common_program_files = known_folder_text(FOLDERID_ProgramFilesCommon);
+    facts.common_program_files_x86 = known_folder_text(FOLDERID_ProgramFilesCommonX86);
+    facts.program_data = known_folder_text(FOLDERID_ProgramData);
+    facts.user_profile = known_folder_text(FOLDERID_Profile);
+    facts.app_data = known_folder_text(FOLDERID_RoamingAppData);
+    facts.local_app_data = known_folder_text(FOLDERID_LocalAppData);
+    if (!facts.local_app_data.empty()) facts.temp = facts.local_app_data + "\\Temp";
+    DWORD size = MAX_PATH;
+    if (GetComputerNameW(buffer, &size)) facts.computer_name = win32::narrow(std::wstring_view(buffer, size));
+    size = MAX_PATH;
+    if (GetUserNameW(buffer, &size) && size > 0) facts.user_name = win32::narrow(std::wstring_view(buffer, size - 1));
+    SYSTEM_INFO system{};
+    GetNativeSystemInfo(&system);
+    switch (system.wProcessorArchitecture) {
+        case PROCESSOR_ARCHITECTURE_AMD64: facts.processor_architecture = "AMD64"; break;
+        case PROCESSOR_ARCHITECTURE_ARM64: facts.processor_architecture = "ARM64"; break;
+        case PROCESSOR_ARCHITECTURE_INTEL: facts.processor_architecture = "x86"; break;
+        default: break;
+    }
+    facts.processor_identifier = processor_identifier_text();
+    facts.processor_level = std::to_string(system.wProcessorLevel);
+    facts.processor_revision = hex4(system.wProcessorRevision);
+    facts.number_of_processors = system.dwNumberOfProcessors;
+    return facts;
+}
+
+// The environment block PowerShell starts with: NAME=value strings, each ending in a NUL, and a
+// NUL after the last. Under a test's stand-in, the stand-in's KORVANE_FAKE_* hooks are added.
+std::wstring powershell_environment_block(bool with_test_hooks) {
+    std::vector<std::wstring> entries;
+    for (const auto& [name, value] : powershell_environment(windows_system_facts())) {
+        entries.push_back(win32::widen(name) + L"=" + win32::widen(value));
+    }
+    if (with_test_hooks) {
+        if (wchar_t* inherited = GetEnvironmentStringsW(); inherited != nullptr) {
+            for (const wchar_t* entry = inherited; *entry != L'\0'; entry += std::wcslen(entry) + 1) {
+                if (std::wstring_view(entry).starts_with(L"KORVANE_FAKE_")) entries.emplace_back(entry);
+            }
+            FreeEnvironmentStringsW(inherited);
+        }
+    }
+    std::wstring block;
+    for (const std::wstring& entry : entries) {
+        block += entry;
+        block.push_back(L'\0');
+    }
+    block.push_back(L'\0');
+    return block;
+}
+
 // What CreateProcessW is given: an application by full path (then no search happens) or none,
 // the command line, and the working directory (empty: this process's).
 struct Launch {
     std::wstring application;
     std::wstring command_line;
     std::wstring directory;
+    std::optional<std::wstring> environment;  // nothing: this process's
 };
 
 OsResult<Launch> launch_for(std::string_view program, std::span<const std::string> arguments) {
-    if (program != "powershell") return Launch{{}, win32::widen(build_command_line(program, arguments)), {}};
+    if (program != "powershell") return Launch{{}, win32::widen(build_command_line(program, arguments)), {}, std::nullopt};
     auto system = system_directory();
     if (!system) return fail(system.error());
     std::wstring path = *system + L"\\WindowsPowerShell\\v1.0\\powershell.exe";
+    bool overridden = false;
     {
         std::lock_guard lock(powershell_override_mutex);
         if (powershell_override) path = win32::widen(*powershell_override);
+        overridden = powershell_override.has_value();
     }
-    return Launch{path, win32::widen(build_command_line(win32::narrow(path), arguments)), *system};
+    return Launch{path, win32::widen(build_command_line(win32::narrow(path), arguments)), *system,
+                  powershell_environment_block(overridden)};
 }
 
 // A job that ends every process in it when its last handle closes: a script's children die with
@@ -225,7 +321,8 @@ OsResult<ChildProcess> ChildProcess::start(std::string_view program,
     PROCESS_INFORMATION info{};
     if (!CreateProcessW(launch->application.empty() ? nullptr : launch->application.c_str(),
                         launch->command_line.data(), nullptr, nullptr, TRUE,
-                        CREATE_NO_WINDOW | CREATE_SUSPENDED | EXTENDED_STARTUPINFO_PRESENT, nullptr,
+                        CREATE_NO_WINDOW | CREATE_SUSPENDED | EXTENDED_STARTUPINFO_PRESENT | CREATE_UNICODE_ENVIRONMENT,
+                        launch->environment ? launch->environment->data() : nullptr,
                         launch->directory.empty() ? nullptr : launch->directory.c_str(), &startup.StartupInfo,
                         &info)) {
         return fail(last_error());
@@ -245,8 +342,8 @@ OsResult<ChildProcess> ChildProcess::start(std::string_view program,
     out->write_end.reset(nullptr);
     err->write_end.reset(nullptr);
     try {
-        state->stdout_collector = std::make_unique<PipeCollector>(reader_of(std::move(out->read_end)));
-        state->stderr_collector = std::make_unique<PipeCollector>(reader_of(std::move(err->read_end)));
+        state->stdout_collector = std::make_unique<PipeCollector>(reader_of(std::move(out->read_end)), kMaxChildOutputBytes);
+        state->stderr_collector = std::make_unique<PipeCollector>(reader_of(std::move(err->read_end)), kMaxChildOutputBytes);
     } catch (const std::system_error&) {
         return fail(os_error(ERROR_NOT_ENOUGH_MEMORY));
     }
@@ -287,7 +384,11 @@ OsResult<CapturedOutput> ChildProcess::take_output() {
     if (!out) return fail(out.error());
     auto err = state_->stderr_collector->take(deadline);
     if (!err) return fail(err.error());
-    return CapturedOutput{std::move(out).value(), std::move(err).value()};
+    return CapturedOutput{std::move(out).value(), std::move(err).value(), output_overflowed()};
+}
+
+bool ChildProcess::output_overflowed() const {
+    return state_->stdout_collector->overflowed() || state_->stderr_collector->overflowed();
 }
 
 }  // namespace korvane::platform

@@ -1,6 +1,7 @@
 // No OS code: reading what the restore-point listing script printed.
 #include "services/restore_points/listing.h"
 
+#include "core/bridge/bounded_json.h"
 #include "core/bridge/json_reader.h"
 #include "core/powershell/output_text.h"
 
@@ -8,6 +9,11 @@ namespace korvane::restore_points {
 namespace {
 
 using bridge::ReadResult;
+
+// Windows keeps a few dozen restore points at most; each line is well under 1 KiB.
+constexpr std::size_t kMaxListingBytes = 1024 * 1024;
+// An array of flat objects.
+constexpr std::size_t kMaxListingDepth = 8;
 
 // One wire-format object {"seq":N,"desc":"...","time":"..."} as a RestorePoint; other keys
 // are ignored.
@@ -45,11 +51,18 @@ ReadResult<Json> parse_wire_format(const std::string& text) {
     if (const auto nul = text.find('\0'); nul != std::string::npos) {
         return fail("syntax error: a NUL byte at position " + std::to_string(nul + 1));
     }
+    auto read = bridge::read_bounded_json(text, {kMaxListingBytes, kMaxListingDepth});
+    if (!read && read.error().kind != bridge::JsonRefusal::NotJson) return fail("the listing " + read.error().reason);
     Json document;
-    try {
-        document = Json::parse(text);  // rejects anything after the array
-    } catch (const Json::exception& error) {
-        return fail(reader_message(error));
+    if (read) {
+        document = std::move(read).value();
+    } else {
+        // Parsed again, within the same bounds, only to say where the text stops being JSON.
+        try {
+            document = Json::parse(text);
+        } catch (const Json::exception& error) {
+            return fail(reader_message(error));
+        }
     }
     auto points = bridge::read_list<Json>(document, read_point);
     if (!points) return fail(std::move(points).error());

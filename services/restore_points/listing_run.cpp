@@ -11,6 +11,14 @@ namespace {
 
 constexpr auto kPollInterval = std::chrono::milliseconds(100);
 
+std::string listing_label() { return "[" + std::string(kListingLabel) + "]"; }
+
+// Only the answer matters once this is called; a failure to end or reap it changes nothing.
+void stop_listing(platform::ChildProcess& child) {
+    (void)child.terminate();
+    (void)child.wait();
+}
+
 }  // namespace
 
 Result<powershell::RawOutcome, std::string> run_listing_script(std::string_view script,
@@ -24,14 +32,18 @@ Result<powershell::RawOutcome, std::string> run_listing_script(std::string_view 
         if (const std::optional<std::int32_t> exit_code = *exited) {
             auto output = child->take_output();
             if (!output) return fail(output.error().message);
+            if (output->overflowed) return fail(powershell::output_exceeded_text(listing_label(), false));
             return powershell::RawOutcome{*exit_code, std::move(output->stdout_bytes),
                                           std::move(output->stderr_bytes)};
         }
+        // No listing is 16 MiB long: a script writing that much is ended at once.
+        if (child->output_overflowed()) {
+            stop_listing(*child);
+            return fail(powershell::output_exceeded_text(listing_label(), true));
+        }
         if (std::chrono::steady_clock::now() - started >= time_limit) {
-            // Only the answer matters now; a failure to end or reap it changes nothing.
-            (void)child->terminate();
-            (void)child->wait();
-            return fail("[" + std::string(kListingLabel) + "] timed out after " +
+            stop_listing(*child);
+            return fail(listing_label() + " timed out after " +
                         std::to_string(time_limit.count()) + " seconds");
         }
         std::this_thread::sleep_for(kPollInterval);

@@ -1,12 +1,17 @@
 // No OS code: the update manifest the web service publishes at /api/update.json.
 #include "services/update/manifest.h"
 
+#include "core/bridge/bounded_json.h"
 #include "services/update/version.h"
 
 namespace korvane::services::update {
 namespace {
 
 using Reason = Result<std::string, std::string>;
+
+// A manifest is a few hundred bytes and three levels deep; the check's request is capped alike.
+constexpr std::size_t kManifestTextMaxBytes = 64 * 1024;
+constexpr std::size_t kManifestTextMaxDepth = 8;
 
 Reason string_member(const Json& object, std::string_view key, bool required, std::string_view where) {
     const auto found = object.find(key);
@@ -54,9 +59,9 @@ Result<UpdateOffer, std::string> read_manifest(const Json& manifest, std::string
 }
 
 Result<UpdateOffer, std::string> read_manifest_text(std::string_view text, std::string_view platform) {
-    const Json manifest = Json::parse(text, nullptr, false);
-    if (manifest.is_discarded()) return fail(std::string("the manifest is not JSON"));
-    return read_manifest(manifest, platform);
+    const auto manifest = bridge::read_bounded_json(text, {kManifestTextMaxBytes, kManifestTextMaxDepth});
+    if (!manifest) return fail("the manifest " + manifest.error().reason);
+    return read_manifest(*manifest, platform);
 }
 
 }  // namespace korvane::services::update

@@ -3,6 +3,7 @@
 
 #include <string>
 
+#include "core/bridge/bounded_json.h"
 #include "platform/http_client.h"
 
 namespace korvane::services::web_service {
@@ -17,9 +18,13 @@ Result<Json, std::string> fetch_service_object(std::string_view service_url, std
     auto response = platform::send_http_request(request);
     if (!response) return fail(response.error().message);
     if (!response->is_success()) return fail("HTTP " + std::to_string(response->status));
-    Json body = Json::parse(response->body, nullptr, false);
-    if (!body.is_object()) return fail(std::string("the answer is not a JSON object"));
-    return body;
+    auto body = bridge::read_bounded_json(response->body, {kMaxServiceDataBytes, kMaxServiceDataDepth});
+    if (!body) {
+        if (body.error().kind == bridge::JsonRefusal::NotJson) return fail(std::string("the answer is not a JSON object"));
+        return fail("the answer " + body.error().reason);
+    }
+    if (!body->is_object()) return fail(std::string("the answer is not a JSON object"));
+    return std::move(body).value();
 }
 
 }  // namespace korvane::services::web_service

@@ -94,8 +94,13 @@ TEST_F(PowerShellRunnerTest, EachFormPassesItsArgumentList) {
     const auto runs = journal();
     ASSERT_EQ(runs.size(), 3u);
     using Args = std::vector<std::string>;
-    // Each script is preceded by the line that makes PowerShell write UTF-8.
-    const std::string utf8 = "try { [Console]::OutputEncoding = New-Object System.Text.UTF8Encoding $false } catch { }\n";
+    // Each script is preceded by the line that gives it the system's module folders alone
+    // (Windows PowerShell puts the user's Documents module folder in front at its start, or takes
+    // the user's own definition), and by the line that makes PowerShell write UTF-8.
+    const std::string utf8 =
+        "$env:PSModulePath = \"$env:ProgramFiles\\WindowsPowerShell\\Modules;"
+        "$env:SystemRoot\\system32\\WindowsPowerShell\\v1.0\\Modules\"\n"
+        "try { [Console]::OutputEncoding = New-Object System.Text.UTF8Encoding $false } catch { }\n";
     EXPECT_EQ(runs[0]["args"], (Args{"-NoProfile", "-NonInteractive", "-ExecutionPolicy", "Bypass", "-Command",
                                      utf8 + "main script"}));
     EXPECT_EQ(runs[1]["args"], (Args{"-NoProfile", "-NonInteractive", "-ExecutionPolicy", "Bypass", "-Command",

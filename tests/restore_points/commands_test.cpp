@@ -6,6 +6,7 @@
 
 #include "services/restore_points/listing_run.h"
 #include "services/restore_points/scripts.h"
+#include "tests/powershell/runner_fixture.h"
 #include "tests/support/command_call.h"
 #include "tests/support/fake_powershell.h"
 
@@ -73,6 +74,16 @@ TEST_F(RestorePointCommandsTest, ListingHandsBackBothStreamsWhateverTheExitCode)
     EXPECT_EQ(outcome->exit_code, 3);
     EXPECT_EQ(outcome->stdout_bytes, "[1]");
     EXPECT_EQ(outcome->stderr_bytes, "warn");
+}
+
+// The stand-in here records its process id, so that the test can see it was ended.
+class RestorePointListingCapTest : public powershell::PowerShellRunnerTest {};
+
+TEST_F(RestorePointListingCapTest, ListingThatWritesWithoutEndIsStopped) {
+    const auto outcome = run_listing_script(pid_file_line() + "fake:bytes=1073741824", kListingTimeLimit);
+    ASSERT_FALSE(outcome.ok());
+    EXPECT_EQ(outcome.error(), "[restore_points] output exceeded 16 MiB; the script was stopped");
+    EXPECT_FALSE(still_running_after_grace(recorded_pid()));
 }
 
 }  // namespace

@@ -40,6 +40,9 @@ TEST(UpdateManifestTest, RefusesManifestsThatOfferNothingUsable) {
     } cases[] = {
         {"[]", "the manifest is not a JSON object"},
         {"{", "the manifest is not JSON"},
+        // Deeper than any manifest, refused before it is parsed.
+        {R"({"version": "0.2.0", "url": "https://x", "signature": "s", "notes": [[[[[[[[]]]]]]]]})",
+         "the manifest nests deeper than 8 levels"},
         {R"({"url": "https://x", "signature": "s"})", "the manifest has no \"version\""},
         {R"({"version": 2, "url": "https://x", "signature": "s"})", "\"version\" in the manifest is not a string"},
         {R"({"version": "0.2.0-rc1", "url": "https://x", "signature": "s"})",

@@ -1,6 +1,7 @@
 // Simulated host only: `powershell`, the stand-in for Windows PowerShell beside `korvane`. It takes
 // the runner's command line, answers the core's fixed scripts from the simulated machine and
-// Linux, and records every other script (the tweak scripts) in the sim root's journal.log.
+// Linux, and records every other script (the tweak scripts) in the sim root's journal.log, and
+// the environment of every run in powershell-env.log.
 #include <chrono>
 #include <ctime>
 #include <fstream>
@@ -11,6 +12,8 @@
 #include "core/powershell/powershell_command.h"
 #include "platform/sim/sim_root.h"
 #include "tools/sim-powershell/handler.h"
+
+extern char** environ;
 
 namespace korvane::sim_powershell {
 namespace {
@@ -45,6 +48,13 @@ void journal(std::string_view script) {
     std::ofstream(platform::sim::sim_root() / "journal.log", std::ios::app) << stamp << '\t' << flat << '\n';
 }
 
+// The environment this run started with, one NAME=value per line, in <sim root>/powershell-env.log
+// (the latest run's): what a script of the elevated core could see of its caller's environment.
+void record_environment() {
+    std::ofstream out(platform::sim::sim_root() / "powershell-env.log", std::ios::binary | std::ios::trunc);
+    for (char** variable = environ; *variable != nullptr; ++variable) out << *variable << '\n';
+}
+
 }  // namespace
 }  // namespace korvane::sim_powershell
 
@@ -57,6 +67,7 @@ int main(int argc, char** argv) {
     }
     // The runner's output-encoding line is PowerShell's business; the answers key on the rest.
     script = korvane::powershell::without_prologue(script);
+    record_environment();
     for (const Handler& handler : all_handlers()) {
         if (handler.matches(script)) return handler.run(script, std::cout, std::cerr);
     }

@@ -12,6 +12,7 @@
 //                        as PowerShell writes: the OEM code page (437 on the simulated host)
 //                        until a script line assigns a UTF8Encoding to [Console]::OutputEncoding
 //   fake:cwd             the working directory to standard output
+//   fake:env             its environment to standard output, one NAME=value line per variable
 //   fake:spawn=S|PATH    starts a copy of itself that inherits the standard handles, writes its
 //                        process id to PATH and sleeps S seconds; does not wait for it
 // Without fake:exit it exits 0. When KORVANE_FAKE_PS_JOURNAL names a file, it first appends one
@@ -96,6 +97,16 @@ std::string working_directory() {
     return narrow(std::wstring_view(buffer, length));
 }
 
+std::string environment_lines() {
+    std::string lines;
+    wchar_t* block = GetEnvironmentStringsW();
+    for (const wchar_t* entry = block; entry != nullptr && *entry != L'\0'; entry += wcslen(entry) + 1) {
+        lines += narrow(entry) + "\n";
+    }
+    if (block != nullptr) FreeEnvironmentStringsW(block);
+    return lines;
+}
+
 // A copy of this program with the script `script`, holding this process's standard handles.
 void spawn_copy(const std::string& script) {
     wchar_t self[MAX_PATH];
@@ -147,6 +158,12 @@ std::string to_oem(std::string_view utf8) {
 }
 
 std::string working_directory() { return std::filesystem::current_path().string(); }
+
+std::string environment_lines() {
+    std::string lines;
+    for (char** variable = environ; *variable != nullptr; ++variable) lines += std::string(*variable) + "\n";
+    return lines;
+}
 
 void spawn_copy(const std::string& script) {
     std::string self = std::filesystem::read_symlink("/proc/self/exe").string();
@@ -218,6 +235,8 @@ std::optional<int> perform(std::string_view directive, const std::string& script
         write(stdout, utf8_console ? value : to_oem(value));
     } else if (name == "cwd") {
         write(stdout, working_directory());
+    } else if (name == "env") {
+        write(stdout, environment_lines());
     } else if (name == "spawn") {
         const auto bar = value.find('|');
         spawn_copy("fake:pid-file=" + value.substr(bar + 1) + "\nfake:sleep=" + value.substr(0, bar));
