@@ -8,8 +8,8 @@
 
 namespace korvane::platform {
 
-// Fills `out` from the kernel's CSPRNG (getrandom on Linux). Simulated host only for now: serve
-// mode's launch token is its one user.
+// Fills `out` from the system's cryptographic random source (getrandom on Linux, RtlGenRandom on
+// Windows): serve mode's launch token, unguessable names of temporary and set-aside files.
 OsResult<void> fill_random(std::span<std::byte> out);
 
 }  // namespace korvane::platform

@@ -2,8 +2,11 @@
 #include "shell/bridge_host.h"
 
 #include <memory>
+#include <system_error>
+#include <thread>
 #include <utility>
 
+#include "core/bridge/bounded_json.h"
 #include "core/config/config.h"
 #include "platform/app_restart.h"
 #include "platform/url_opener.h"
@@ -38,8 +41,12 @@ Result<Request, std::string> read_request(std::string_view text, Json& id) {
     // The JSON reader ends its input at a NUL, so a whole message followed by a NUL and anything
     // else would be read as that message. JSON text never holds a raw NUL.
     if (text.find('\0') != std::string_view::npos) return fail(std::string("Malformed bridge message: not JSON."));
-    Json message = Json::parse(text, nullptr, false);
-    if (message.is_discarded()) return fail(std::string("Malformed bridge message: not JSON."));
+    auto read = bridge::read_bounded_json(text, bridge::kBridgeMessageLimits);
+    if (!read && read.error().kind == bridge::JsonRefusal::NotJson) {
+        return fail(std::string("Malformed bridge message: not JSON."));
+    }
+    if (!read) return fail("Malformed bridge message: the message " + read.error().reason + ".");
+    Json message = std::move(read).value();
     if (!message.is_object()) return fail(std::string("Malformed bridge message: not a JSON object."));
     const auto found_id = message.find("id");
     if (found_id == message.end() || !found_id->is_number_integer()) {
@@ -109,12 +116,17 @@ void BridgeHost::handle_message(std::string_view message_text, ReplyFn reply) {
             reply(reply_text(id, fail(std::move(checked).error())));
             return;
         }
-        auto opened = desktop_.open_url(checked.value());
-        if (!opened) {
-            reply(reply_text(id, fail("The address could not be opened: " + opened.error().message)));
-            return;
+        // The desktop may take seconds to answer (first start of a browser); the caller may be the
+        // window's event loop, so the answer is waited for on a thread of its own.
+        try {
+            std::thread([open = desktop_.open_url, url = std::move(checked).value(), id, reply]() mutable {
+                auto opened = open(url);
+                if (!opened) return reply(reply_text(id, fail("The address could not be opened: " + opened.error().message)));
+                reply(reply_text(id, Reply(Json(nullptr))));
+            }).detach();
+        } catch (const std::system_error& error) {
+            reply(reply_text(id, fail(std::string("The address could not be opened: ") + error.what())));
         }
-        resolve_null();
         return;
     }
     if (cmd == "website_url") {

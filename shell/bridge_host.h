@@ -31,7 +31,8 @@ std::string configured_website_url();
 // The shell operations are answered here, before the command table:
 //   window_minimize, window_toggle_maximize, window_close, window_start_drag: through
 //       WindowControls; without one (serve mode) they do nothing and resolve null;
-//   open_url {url}: http, https, mailto and tel only (see url_check.h);
+//   open_url {url}: http, https, mailto and tel only (see url_check.h), answered from a thread
+//       of its own once the desktop took the address or could not (then the page offers it to copy);
 //   app_restart: starts the program again, then quits through WindowControls;
 //   website_url: the vendor's web site address, as text (the page has no settings of its own);
 //   save_selection_file {suggestedName, text}: the window's save dialog, then the text written
@@ -49,7 +50,8 @@ public:
                std::string website_url = configured_website_url());
 
     // Callable from any thread. `reply` is called exactly once: shell operations and unreadable
-    // messages at once on the calling thread, commands later from a core thread.
+    // messages at once on the calling thread (open_url and the file dialogs later, from another),
+    // commands later from a core thread.
     void handle_message(std::string_view message_text, ReplyFn reply);
 
 private:

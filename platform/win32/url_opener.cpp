@@ -1,19 +1,24 @@
 // Windows only: the address handed to the desktop's own shell, so that the browser starts with the
-// signed-in user's ordinary rights, not this process's administrator rights; on a thread of its
-// own, since a shell call can take seconds (first start of a browser, a slow handler).
+// signed-in user's ordinary rights, not this process's administrator rights; never opened from this
+// process. On a thread of its own (the shell calls need a single-threaded apartment), which the
+// caller waits on for a bounded time.
 #include "platform/url_opener.h"
 
 #include <windows.h>
 #include <exdisp.h>
-#include <shellapi.h>
 #include <shldisp.h>
 #include <shlobj.h>
 #include <shlguid.h>
 
+#include <chrono>
+#include <optional>
+#include <condition_variable>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <system_error>
 #include <thread>
+#include <utility>
 
 #include "platform/win32/url_opener_hooks.h"
 #include "platform/win32/wide.h"
@@ -85,28 +90,44 @@ bool open_through_desktop_shell(const std::wstring& url) {
     return SUCCEEDED(opened);
 }
 
-void open_from_here(const std::wstring& url) {
-    ShellExecuteW(nullptr, L"open", url.c_str(), nullptr, nullptr, SW_SHOWNORMAL);
-}
-
 std::mutex openers_mutex;
-url_opener_hooks::Openers openers{open_through_desktop_shell, open_from_here};
+url_opener_hooks::Openers openers{open_through_desktop_shell};
+std::chrono::milliseconds answer_wait_now{std::chrono::seconds(15)};
 
 url_opener_hooks::Openers current_openers() {
     std::lock_guard lock(openers_mutex);
     return openers;
 }
 
+// The shell's answer, handed from the opening thread to the caller; shared, so that a caller that
+// stopped waiting leaves nothing dangling.
+struct Answer {
+    std::mutex mutex;
+    std::condition_variable ready;
+    std::optional<bool> opened;
+};
+
 // The shell calls need a single-threaded apartment on the thread that makes them.
-void open_off_the_caller(const std::wstring& url, url_opener_hooks::Openers use) {
+void open_off_the_caller(const std::wstring& url, url_opener_hooks::Openers use, const std::shared_ptr<Answer>& answer) {
     const HRESULT initialised = CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED | COINIT_DISABLE_OLE1DDE);
-    // No desktop shell (Explorer not running): nothing unelevated to borrow, so the address is
-    // opened from here rather than not at all.
-    if (!use.desktop_shell(url)) use.fallback(url);
+    const bool opened = use.desktop_shell(url);
     if (SUCCEEDED(initialised)) CoUninitialize();
+    std::lock_guard lock(answer->mutex);
+    answer->opened = opened;
+    answer->ready.notify_all();
 }
 
 }  // namespace
+
+std::chrono::milliseconds url_opener_hooks::answer_wait() {
+    std::lock_guard lock(openers_mutex);
+    return answer_wait_now;
+}
+
+std::chrono::milliseconds url_opener_hooks::replace_answer_wait(std::chrono::milliseconds wait) {
+    std::lock_guard lock(openers_mutex);
+    return std::exchange(answer_wait_now, wait);
+}
 
 url_opener_hooks::Openers url_opener_hooks::replace(Openers replacement) {
     std::lock_guard lock(openers_mutex);
@@ -116,11 +137,18 @@ url_opener_hooks::Openers url_opener_hooks::replace(Openers replacement) {
 }
 
 OsResult<void> open_with_default_handler(std::string_view url) {
+    auto answer = std::make_shared<Answer>();
     try {
-        std::thread([url = win32::widen(url), use = current_openers()] { open_off_the_caller(url, use); }).detach();
+        std::thread([url = win32::widen(url), use = current_openers(), answer] { open_off_the_caller(url, use, answer); })
+            .detach();
     } catch (const std::system_error&) {
         return fail(os_error(ERROR_NOT_ENOUGH_MEMORY));
     }
+    std::unique_lock lock(answer->mutex);
+    if (!answer->ready.wait_for(lock, url_opener_hooks::answer_wait(), [&] { return answer->opened.has_value(); })) {
+        return fail(url_opener_error::no_answer());
+    }
+    if (!*answer->opened) return fail(url_opener_error::no_desktop_shell());
     return {};
 }
 

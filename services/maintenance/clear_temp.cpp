@@ -1,13 +1,10 @@
 // No OS code: temporary-file cleaning.
 #include "services/maintenance/clear_temp.h"
 
-#include "core/powershell/runner.h"
-#include "services/maintenance/scripts.h"
+#include "platform/temp_cleaner.h"
 
 namespace korvane::maintenance {
 namespace {
-
-constexpr std::uint64_t kScriptTimeoutSecs = 180;
 
 bool is_drive_c(const std::string& mount) {
     return mount.size() >= 2 && (mount[0] == 'C' || mount[0] == 'c') && mount[1] == ':';
@@ -26,10 +23,21 @@ std::uint64_t whole_mib_gained(std::uint64_t free_before, std::uint64_t free_aft
     return free_after > free_before ? (free_after - free_before) >> 20 : 0;
 }
 
-Result<std::uint64_t, std::string> clear_temp_files() {
+Result<std::vector<std::filesystem::path>, std::string> temp_folders(const std::optional<platform::SessionUsers>& users) {
+    if (!users || !users->signed_in_local_app_data || users->signed_in_local_app_data->empty()) {
+        return fail(std::string("Cannot find the signed-in user's temporary folder; nothing was cleaned"));
+    }
+    auto windows = platform::windows_temp_folder();
+    if (!windows) return fail("Cannot find Windows' temporary folder; nothing was cleaned: " + windows.error().message);
+    return std::vector<std::filesystem::path>{*users->signed_in_local_app_data / "Temp", std::move(*windows)};
+}
+
+Result<std::uint64_t, std::string> clear_temp_files(const std::optional<platform::SessionUsers>& users) {
+    auto folders = temp_folders(users);
+    if (!folders) return fail(std::move(folders).error());
     const std::uint64_t before = drive_c_free_bytes(platform::read_volumes());
-    auto cleaned = powershell::run_script(kClearTempScript, "clear_temp", kScriptTimeoutSecs);
-    if (!cleaned) return fail(std::move(cleaned).error());
+    // A folder that cannot be opened (missing, or a link) has nothing of its own to clean.
+    for (const auto& folder : *folders) (void)platform::empty_folder_in_place(folder);
     return whole_mib_gained(before, drive_c_free_bytes(platform::read_volumes()));
 }
 

@@ -3,6 +3,7 @@
 
 #include "platform/registry.h"
 #include "platform/power.h"
+#include "platform/session_user.h"
 #include "services/maintenance/clear_temp.h"
 #include "services/maintenance/elevation.h"
 #include "services/maintenance/free_ram.h"
@@ -47,7 +48,7 @@ Prepared prepare_free_system_ram(const Json&, bridge::Context&) {
 }
 
 Prepared prepare_clear_temp_files(const Json&, bridge::Context&) {
-    return direct("clear_temp_files", [] { return reply_from(clear_temp_files()); });
+    return direct("clear_temp_files", [] { return reply_from(clear_temp_files(platform::session_users())); });
 }
 
 Prepared prepare_restart_explorer(const Json&, bridge::Context&) {

@@ -1,5 +1,6 @@
-// No OS code: the fixed PowerShell scripts of the maintenance commands. The simulated host's
-// PowerShell stand-in answers them by this exact text, so they live in one place.
+// No OS code: the catalogue's temp-cleaning script, which the simulated host's PowerShell stand-in
+// answers by this exact text (the maintenance command cleans natively, by handle; the catalogue's
+// "Clear Temporary Files" tweak runs this script).
 #pragma once
 
 #include <string_view>
@@ -9,8 +10,8 @@
 
 namespace korvane::maintenance {
 
-// The catalogue's "Clear Temporary Files" script, byte for byte: the command and the tweak clean
-// the same way. Files in use stay; the script passes over them silently. A junction or symbolic
+// The catalogue's "Clear Temporary Files" script, byte for byte. Files in use stay; the script
+// passes over them silently. A junction or symbolic
 // link is deleted as the link itself and never entered: Windows PowerShell 5.1's Remove-Item
 // -Recurse follows them and would delete what they point to. (tests/pester runs this text.)
 inline constexpr std::string_view kClearTempScript = generated::kDeleteTempFilesScript;

@@ -9,6 +9,8 @@
 
 #include <cstdlib>
 #include <ctime>
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -86,6 +88,48 @@ TEST_F(ActivityLogSimTest, FailedWriteKeepsTheEarlierLogAndLeavesNoTemporaryFile
     EXPECT_EQ(error, "Cannot write the activity log: The file size exceeds the limit allowed and cannot be saved. (os error 223)");
     EXPECT_EQ(log_file_bytes(), earlier);
     EXPECT_EQ(folder_entries(), Lines{"audit-log.json"});
+}
+
+// Another program of the user swaps links into the profile: a Korvane folder that is a link to a
+// folder elsewhere gets nothing written through it (not even the lock file), and a log file that
+// is a link is set aside as the link itself, its target never read nor written.
+TEST_F(ActivityLogSimTest, LinksInTheProfileAreNeverFollowed) {
+    const std::filesystem::path elsewhere = roaming().parent_path() / "elsewhere";
+    std::filesystem::create_directories(elsewhere);
+    std::ofstream(elsewhere / "audit-log.json", std::ios::binary) << R"(["[00:00:00] not yours"])";
+    const auto elsewhere_names = [&elsewhere] {
+        Lines names;
+        for (const auto& entry : std::filesystem::directory_iterator(elsewhere)) names.push_back(entry.path().filename().string());
+        return names;
+    };
+
+    std::filesystem::create_directory_symlink(elsewhere, folder());
+    const std::string refusal =
+        folder().string() + " is a link (a symbolic link or junction) and is not followed (os error 4395)";
+    const auto appended = append_log({"a"});
+    ASSERT_FALSE(appended.ok());
+    EXPECT_EQ(appended.error(), "Cannot write the activity log: " + refusal);
+    const auto cleared = clear_log();
+    ASSERT_FALSE(cleared.ok());
+    EXPECT_EQ(cleared.error(), "Cannot write the activity log: " + refusal);
+    const auto loaded = load_log_checked();
+    ASSERT_FALSE(loaded.ok());
+    EXPECT_EQ(loaded.error(), "Cannot read the activity log: " + refusal);
+    EXPECT_EQ(elsewhere_names(), Lines{"audit-log.json"});
+
+    std::filesystem::remove(folder());
+    std::filesystem::create_directories(folder());
+    std::filesystem::create_symlink(elsewhere / "audit-log.json", log_file());
+    EXPECT_EQ(load_log(), Lines{});
+    const auto after_link = append_log({"mine"});
+    ASSERT_TRUE(after_link.ok()) << after_link.error();
+    ASSERT_EQ(after_link->size(), 2u);
+    EXPECT_NE((*after_link)[1].find("The activity log could not be read; it was set aside as audit-log.damaged-"),
+              std::string::npos);
+    EXPECT_FALSE(std::filesystem::is_symlink(log_file()));
+    EXPECT_EQ(elsewhere_names(), Lines{"audit-log.json"});
+    std::ifstream in(elsewhere / "audit-log.json", std::ios::binary);
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), R"(["[00:00:00] not yours"])");
 }
 
 // The window and `korvane apply` append at the same time: each append re-reads the file under the

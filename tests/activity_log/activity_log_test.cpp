@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/files.h"
 #include "platform/os_error.h"
 #include "tests/activity_log/log_folder_sandbox.h"
 
@@ -164,8 +165,8 @@ TEST_F(ActivityLogTest, ClearEmptiesTheLog) {
 // A log that exists but cannot be read is the user's history all the same: the load says so and
 // no change writes over it.
 TEST_F(ActivityLogTest, UnreadableFileIsReportedAndNotWrittenOver) {
-    std::filesystem::create_directories(log_file());  // a folder in the file's place: refused (5)
-    const std::string refusal = "Cannot read the activity log: " + platform::system_error_text(5);
+    std::filesystem::create_directories(log_file());  // a folder in the file's place: refused (222)
+    const std::string refusal = "Cannot read the activity log: " + platform::file_error::not_regular_file(log_file()).message;
     const auto loaded = load_log_checked();
     ASSERT_FALSE(loaded.ok());
     EXPECT_EQ(loaded.error(), refusal);

@@ -3,9 +3,11 @@
 
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <sstream>
 
 #include "platform/sim/sim_root.h"
+#include "services/maintenance/clear_temp.h"
 #include "services/maintenance/scripts.h"
 #include "tests/support/command_call.h"
 #include "tests/support/sim_stand_in.h"
@@ -70,16 +72,63 @@ TEST_F(SimMaintenanceTest, ExplorerRestartIsTheCoresOwnAndAnswersNothingPrinted)
     EXPECT_FALSE(fs::exists(sim_root() / "journal.log"));
 }
 
-TEST_F(SimMaintenanceTest, ScriptFailureRejectsWithTheRunnersTextAndLabel) {
-    use_powershell_script("echo 99; echo 'Access denied' >&2; exit 3");
-    const std::pair<const char*, const char*> cases[] = {
-        {"clear_temp_files", "[clear_temp] exit 3: Access denied\n"},
+// The signed-in user's Temp is the one cleaned, whoever the process runs as; when it cannot be
+// found the command says so and deletes nothing, not even in Windows' Temp.
+TEST_F(SimMaintenanceTest, ClearTempCleansTheSignedInUsersTempOrNothing) {
+    const fs::path own_temp = platform::sim::user_temp();
+    const fs::path windows_temp = platform::sim::windows_temp();
+    const fs::path signed_in_local = sim_root() / "Users" / "Player" / "AppData" / "Local";
+    fs::create_directories(signed_in_local / "Temp");
+    const auto plant = [&] {
+        for (const fs::path& folder : {own_temp, windows_temp, signed_in_local / "Temp"}) {
+            std::ofstream(folder / "left.tmp") << "x";
+        }
     };
-    for (const auto& [command, text] : cases) {
-        const Reply reply = caller_.call(command);
-        ASSERT_FALSE(reply.ok()) << command;
-        EXPECT_EQ(reply.error(), text);
+
+    struct Case {
+        const char* name;
+        std::optional<platform::SessionUsers> users;
+        const char* error;
+    };
+    const Case cases[] = {
+        {"no session", std::nullopt, "Cannot find the signed-in user's temporary folder; nothing was cleaned"},
+        {"no folder", platform::SessionUsers{"PC\\Admin", "PC\\Player", false, std::nullopt},
+         "Cannot find the signed-in user's temporary folder; nothing was cleaned"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        plant();
+        const auto cleaned = clear_temp_files(c.users);
+        ASSERT_FALSE(cleaned.ok());
+        EXPECT_EQ(cleaned.error(), c.error);
+        for (const fs::path& folder : {own_temp, windows_temp, signed_in_local / "Temp"}) {
+            EXPECT_TRUE(fs::exists(folder / "left.tmp")) << folder;
+        }
     }
+
+    plant();
+    const auto cleaned = clear_temp_files(platform::SessionUsers{"PC\\Admin", "PC\\Player", false, signed_in_local});
+    ASSERT_TRUE(cleaned.ok()) << cleaned.error();
+    EXPECT_TRUE(fs::is_empty(signed_in_local / "Temp"));
+    EXPECT_TRUE(fs::is_empty(windows_temp));
+    EXPECT_TRUE(fs::exists(own_temp / "left.tmp")) << "the elevated account's own Temp is not the user's";
+}
+
+// A link in Temp to a folder elsewhere is deleted as the link: its target keeps its files. The
+// command cleans natively; no PowerShell runs for it.
+TEST_F(SimMaintenanceTest, ClearTempDeletesLinksNotWhatTheyPointTo) {
+    const fs::path elsewhere = sim_root() / "Windows" / "System32" / "drivers";
+    fs::create_directories(elsewhere);
+    std::ofstream(elsewhere / "disk.sys") << "driver";
+    fs::create_directory_symlink(elsewhere, platform::sim::user_temp() / "junction");
+    fs::create_directory_symlink(elsewhere, platform::sim::windows_temp() / "junction");
+
+    const Reply reply = caller_.call("clear_temp_files");
+    ASSERT_TRUE(reply.ok()) << reply.error();
+    EXPECT_TRUE(fs::is_empty(platform::sim::user_temp()));
+    EXPECT_TRUE(fs::is_empty(platform::sim::windows_temp()));
+    EXPECT_TRUE(fs::exists(elsewhere / "disk.sys"));
+    EXPECT_FALSE(fs::exists(sim_root() / "journal.log"));
 }
 
 TEST_F(SimMaintenanceTest, ElevationAndBatteryComeFromMachineJson) {

@@ -3,7 +3,6 @@
 
 #include "services/maintenance/clear_temp.h"
 #include "services/maintenance/free_ram.h"
-#include "services/maintenance/scripts.h"
 #include "tests/support/command_call.h"
 #include "tests/support/fake_powershell.h"
 #include "tweaks/tweak_procedures.h"
@@ -34,9 +33,9 @@ TEST(ClearTempTest, GainIsWholeMebibytesOnDriveC) {
     EXPECT_EQ(drive_c_free_bytes({{"Data", "D:\\", 100, 7}, {"", "c:\\", 100, 42}, {"", "C:\\Games\\", 100, 9}}), 42u);
 }
 
-// The commands with the test stand-in, which prints nothing for their fixed scripts. The memory
-// trim is native: it starts no PowerShell.
-TEST(MaintenanceCommandsTest, ScriptsRunUnderTheirLabelsAndEmptyOutputIsSuccess) {
+// The commands with the test stand-in. The memory trim and the temp cleaning are native: neither
+// starts PowerShell.
+TEST(MaintenanceCommandsTest, NoneRunsPowerShell) {
     const testing::FakePowerShell powershell;
     testing::CommandCaller caller;
 
@@ -45,8 +44,17 @@ TEST(MaintenanceCommandsTest, ScriptsRunUnderTheirLabelsAndEmptyOutputIsSuccess)
     EXPECT_TRUE(freed.value()["processes_trimmed"].is_number_unsigned());
 
     const Reply cleaned = caller.call("clear_temp_files");
+#ifdef KORVANE_SIMULATED_HOST
     ASSERT_TRUE(cleaned.ok()) << cleaned.error();
-    EXPECT_TRUE(cleaned.value().is_number_unsigned());
+#else
+    // Under Wine no desktop shell names the signed-in user: nothing is cleaned, and it says so.
+    if (!cleaned.ok()) {
+        EXPECT_EQ(cleaned.error(), "Cannot find the signed-in user's temporary folder; nothing was cleaned");
+    }
+#endif
+    if (cleaned.ok()) {
+        EXPECT_TRUE(cleaned.value().is_number_unsigned());
+    }
 
     // The core restarts Explorer itself, never through PowerShell (and never the real shell here).
     int restarts = 0;
@@ -60,8 +68,7 @@ TEST(MaintenanceCommandsTest, ScriptsRunUnderTheirLabelsAndEmptyOutputIsSuccess)
     EXPECT_EQ(restarted.value(), "");
     EXPECT_EQ(restarts, 1);
 
-    const std::vector<std::string> scripts = powershell.scripts();
-    EXPECT_EQ(scripts, (std::vector<std::string>{std::string(kClearTempScript)}));
+    EXPECT_EQ(powershell.scripts(), std::vector<std::string>{});
 }
 
 TEST(MaintenanceCommandsTest, TestsAnswerBooleans) {

@@ -4,6 +4,7 @@ import { readFileSync } from 'node:fs';
 import { dirname, join } from 'node:path';
 import { fileURLToPath } from 'node:url';
 import { expect, test, type Page } from '@playwright/test';
+import { expect as expectApp, test as appTest } from '../support/instance';
 
 const source = readFileSync(join(dirname(fileURLToPath(import.meta.url)), '../../../shell/opener_script.cpp'), 'utf8');
 const OPENER = /R"JS\(([\s\S]*?)\)JS"/.exec(source)![1];
@@ -100,4 +101,31 @@ test('under WebView2 the script posts a web message', async ({ page }) => {
   await openPage(page, 'webview2');
   await page.click('#blank');
   expect(await posted(page)).toEqual([openUrl('http://opener.test/help')]);
+});
+
+// The page's own links: when the desktop cannot take an address (the core never opens one as
+// administrator), the page offers it to copy.
+appTest('an address the desktop could not open is offered to copy', async ({ page, korvane }, info) => {
+  const machine = await korvane();
+  const refusal =
+    "The address could not be opened: The desktop's shell could not take the address, and it is not opened as administrator (os error 1062)";
+  await page.route('**/ipc', async (route) => {
+    const body = route.request().postDataJSON();
+    if (body?.cmd !== 'open_url') return route.continue();
+    return route.fulfill({ contentType: 'application/json', body: JSON.stringify({ id: body.id, ok: false, error: refusal }) });
+  });
+  await page.goto(machine.url);
+  await expectApp(page.getByTestId('launch-overlay')).toHaveAttribute('data-state', 'lifted');
+  await page.locator('nav.sidebar button', { hasText: 'Settings' }).click();
+  await page.getByRole('button', { name: 'Discord' }).click();
+
+  const dialog = page.getByRole('dialog', { name: 'Open in your browser' });
+  await expectApp(dialog).toBeVisible();
+  const address = dialog.getByRole('textbox', { name: 'Address' });
+  await expectApp(address).toHaveValue(`${process.env.KORVANE_SERVICE}/discord`);
+  await expectApp(address).toBeFocused();
+  await expectApp(dialog).toContainText(refusal);
+  await page.screenshot({ path: info.outputPath('copy-link.png') });
+  await dialog.getByRole('button', { name: 'Close' }).click();
+  await expectApp(dialog).toBeHidden();
 });

@@ -1,14 +1,18 @@
 import { ExternalLink, MessageCircle } from 'lucide-preact';
+import { useState } from 'preact/hooks';
 import { errorText, openUrl } from '../../bridge';
-import { useApp } from '../../shell/app-context';
+import { CopyLinkDialog } from '../../shell/dialogs/CopyLinkDialog';
 import { sitePage } from './use-website';
 
-/** Opens the vendor's pages in the default browser; nothing to press until the address is known. */
+/**
+ * Opens the vendor's pages in the default browser; nothing to press until the address is known.
+ * When the desktop cannot take the address, it is offered to copy instead.
+ */
 export function SiteLinks({ site }: { site: string }) {
-  const { showToast } = useApp();
+  const [unopened, setUnopened] = useState<{ url: string; reason: string } | null>(null);
   const open = async (url: string) => {
     if (!site) return;
-    await openUrl(url).catch((error: unknown) => showToast(errorText(error), 'error'));
+    await openUrl(url).catch((error: unknown) => setUnopened({ url, reason: errorText(error) }));
   };
   return (
     <div class="settings-links">
@@ -25,6 +29,7 @@ export function SiteLinks({ site }: { site: string }) {
         <MessageCircle size={15} aria-hidden="true" />
         Discord
       </button>
+      {unopened && <CopyLinkDialog url={unopened.url} reason={unopened.reason} onClose={() => setUnopened(null)} />}
     </div>
   );
 }
