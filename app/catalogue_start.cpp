@@ -3,6 +3,7 @@
 
 #include "build_settings.h"
 #include "core/config/config.h"
+#include "services/tweak_workflow/record_migration.h"
 #include "services/web_service/catalogue_store.h"
 #include "shell/assets.h"
 #include "tweaks/catalogue_in_use.h"
@@ -17,6 +18,9 @@ std::optional<std::string> start_catalogue() {
     tweaks::install_builtin_catalogue(std::move(builtin).value(), KORVANE_BUILD_CATALOGUE_VERSION);
     // A kept catalogue that no longer passes (another key, an older version) is simply not used.
     (void)services::web_service::take_up_kept_catalogue(load_settings().catalogue_pubkey);
+    // Records left in the account's profile by earlier versions move to the machine's, checked
+    // against the catalogue just settled.
+    (void)tweak_workflow::move_records_from_profile();
     return std::nullopt;
 }
 

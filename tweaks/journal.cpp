@@ -8,14 +8,18 @@
 #include <system_error>
 
 #include "core/activity_log/activity_log.h"
+#include "core/bridge/bounded_json.h"
 #include "core/bridge/json.h"
 #include "core/text/base64.h"
 #include "core/text/lower_case.h"
 #include "platform/files.h"
 #include "platform/known_folders.h"
+#include "platform/machine_data.h"
 #include "platform/process_lock.h"
+#include "platform/user_sid.h"
 #include "tweaks/preview.h"
 #include "tweaks/registry_path.h"
+#include "tweaks/registry_value_text.h"
 
 namespace korvane::tweaks::journal {
 namespace fs = std::filesystem;
@@ -24,10 +28,16 @@ namespace {
 namespace reg = platform::registry;
 
 constexpr std::string_view kFormat = "korvane-change-journal";
-constexpr std::uint64_t kVersion = 1;
+constexpr std::uint64_t kVersion = 2;
+// The per-user journal's format: records without "user".
+constexpr std::uint64_t kOldVersion = 1;
 constexpr std::string_view kUtf8Bom = "\xEF\xBB\xBF";
 constexpr std::uint32_t kFileNotFound = 2;
 constexpr std::uint32_t kPathNotFound = 3;
+// A record is a few hundred bytes; thousands of them fit many times over. The format nests three
+// levels (the document, its records, a record).
+constexpr std::size_t kMaxFileBytes = 16 * 1024 * 1024;
+constexpr std::size_t kMaxFileDepth = 8;
 
 // Apply, undo and restore workers may run at once: every read-change-write of the file is one
 // step under this lock, and under the lock between processes below, since `korvane apply` and the
@@ -78,28 +88,32 @@ std::string utc_now(bool compact = false) {
 // (the journal file itself is kept either way).
 void add_activity_line(const std::string& message) { (void)activity_log::append_log({message}); }
 
-// Renames a damaged journal to a name of its own beside it. The journal is never emptied: when
-// the rename fails the file stays and the caller fails instead of writing over it.
+// Renames a damaged journal to a new name of its own beside it: unguessable, never one that is
+// taken, never through a link. The journal is never emptied: when the rename fails the file stays
+// and the caller fails instead of writing over it.
 Result<void, std::string> set_aside(const fs::path& file, const std::string& reason) {
-    const std::string stem = std::string(kDamagedPrefix) + utc_now(true);
-    fs::path target = file.parent_path() / (stem + ".json");
-    std::error_code ec;
-    for (int n = 2; fs::exists(target, ec) && n < 1000; ++n) {
-        target = file.parent_path() / (stem + "-" + std::to_string(n) + ".json");
-    }
-    fs::rename(file, target, ec);
-    if (ec) {
-        return fail("the change journal is damaged (" + reason + ") and could not be set aside: " + ec.message());
+    const std::string prefix = std::string(kDamagedPrefix) + utc_now(true) + "-";
+    const auto target = platform::set_aside_file(file, prefix, ".json");
+    if (!target) {
+        return fail("the change journal is damaged (" + reason + ") and could not be set aside: " +
+                    target.error().message);
     }
     add_activity_line("⚠ The change journal could not be read (" + reason + "); it was set aside as " +
-                      target.filename().string() + " and a new one started");
+                      target->filename().string() + " and a new one started");
     return {};
 }
 
 Result<std::vector<Record>, std::string> load_locked(const fs::path& file) {
-    const auto bytes = platform::read_whole_file(file);
+    const auto bytes = platform::read_regular_file(file, kMaxFileBytes);
     if (!bytes) {
-        if (bytes.error().code == kFileNotFound || bytes.error().code == kPathNotFound) return std::vector<Record>{};
+        const auto code = bytes.error().code;
+        if (code == kFileNotFound || code == kPathNotFound) return std::vector<Record>{};
+        // Far larger than any journal: set aside like a damaged one. Anything else that cannot be
+        // read (a folder or a device in its place, access refused) fails without waiting on it.
+        if (code == platform::file_error::kTooLarge) {
+            if (auto aside = set_aside(file, bytes.error().message); !aside) return fail(std::move(aside).error());
+            return std::vector<Record>{};
+        }
         return fail("Cannot read the change journal: " + bytes.error().message);
     }
     auto records = parse(*bytes);
@@ -115,10 +129,29 @@ Result<void, std::string> save_locked(const fs::path& file, const std::vector<Re
     return {};
 }
 
-Result<fs::path, std::string> required_path() {
-    auto path = file_path();
-    if (!path) return fail(std::string("Cannot resolve AppData path"));
-    return std::move(*path);
+Result<fs::path, std::string> required_path() { return file_path(); }
+
+bool is_user_hive(std::string_view path) {
+    const auto parsed = parse_registry_path(path);
+    return parsed && parsed->hive == reg::Hive::CurrentUser;
+}
+
+// The SID a new record of this value carries: the current account's for an HKCU value.
+std::optional<std::string> owner_for(std::string_view path) {
+    if (!is_user_hive(path)) return std::nullopt;
+    return platform::current_user_sid();
+}
+
+bool mine(const Record& record, const std::optional<std::string>& sid) {
+    if (!is_user_hive(record.path)) return true;
+    return record.user && sid && *record.user == *sid;
+}
+
+// Whether the value stands as the entry's apply writes it: the same type and bytes.
+bool holds_applied_value(const std::optional<reg::Value>& current, const RegEntry& entry) {
+    if (!current) return false;
+    const auto written = convert_value_text(entry.value, entry.type);
+    return written && written->type == current->type && written->bytes == current->data;
 }
 
 // The value as it stands, or nothing when it (or its key) is not there.
@@ -153,7 +186,7 @@ const Json* member_of(const Json& object, std::string_view key) {
     return found == object.end() ? nullptr : &*found;
 }
 
-Result<Record, std::string> parse_record(const Json& item, std::size_t index) {
+Result<Record, std::string> parse_record(const Json& item, std::size_t index, std::uint64_t version) {
     const std::string where = "record " + std::to_string(index);
     if (!item.is_object()) return fail(where + " is not an object");
     Record record;
@@ -164,6 +197,11 @@ Result<Record, std::string> parse_record(const Json& item, std::size_t index) {
         const Json* member = member_of(item, key);
         if (member == nullptr || !member->is_string()) return fail(where + ": \"" + std::string(key) + "\" is not a text");
         *target = member->get<std::string>();
+    }
+    if (version != kOldVersion) {
+        const Json* user = member_of(item, "user");
+        if (user == nullptr || !(user->is_null() || user->is_string())) return fail(where + ": \"user\" is not a text or null");
+        if (user->is_string()) record.user = user->get<std::string>();
     }
     const Json* type = member_of(item, "type");
     const Json* data = member_of(item, "data");
@@ -182,28 +220,39 @@ Result<Record, std::string> parse_record(const Json& item, std::size_t index) {
 
 }  // namespace
 
-std::optional<fs::path> file_path() {
+Result<fs::path, std::string> file_path() {
+    const auto folder = platform::machine_data_folder();
+    if (!folder) return fail("Cannot open Korvane's data folder: " + folder.error().message);
+    return *folder / kFileName;
+}
+
+std::optional<fs::path> old_file_path() {
     const auto roaming = platform::roaming_app_data_folder();
     if (!roaming) return std::nullopt;
-    const fs::path folder = *roaming / "Korvane";
-    if (!platform::create_folder_tree(folder)) return std::nullopt;
-    return folder / kFileName;
+    return *roaming / "Korvane" / kFileName;
 }
+
+bool belongs_to_current_user(const Record& record) { return mine(record, platform::current_user_sid()); }
 
 Result<std::vector<Record>, std::string> parse(std::string_view bytes) {
     // The JSON parser skips a byte-order mark and stops at a NUL; neither belongs in the file.
     if (bytes.starts_with(kUtf8Bom) || bytes.find('\0') != std::string_view::npos) {
         return fail(std::string("a byte-order mark or NUL byte"));
     }
-    const Json document = Json::parse(bytes, nullptr, /*allow_exceptions=*/false);
-    if (document.is_discarded()) return fail(std::string("not JSON"));
+    auto read = bridge::read_bounded_json(bytes, {kMaxFileBytes, kMaxFileDepth});
+    if (!read) {
+        if (read.error().kind == bridge::JsonRefusal::NotJson) return fail(std::string("not JSON"));
+        return fail("the file " + read.error().reason);
+    }
+    const Json document = std::move(read).value();
     if (!document.is_object()) return fail(std::string("not a JSON object"));
     const Json* format = member_of(document, "format");
     if (format == nullptr || !format->is_string() || format->get<std::string>() != kFormat) {
         return fail(std::string("not a change journal"));
     }
     const Json* version = member_of(document, "version");
-    if (version == nullptr || !version->is_number_unsigned() || version->get<std::uint64_t>() != kVersion) {
+    if (version == nullptr || !version->is_number_unsigned() ||
+        (version->get<std::uint64_t>() != kVersion && version->get<std::uint64_t>() != kOldVersion)) {
         return fail(std::string("an unknown version"));
     }
     const Json* items = member_of(document, "records");
@@ -211,7 +260,7 @@ Result<std::vector<Record>, std::string> parse(std::string_view bytes) {
     std::vector<Record> records;
     records.reserve(items->size());
     for (std::size_t i = 0; i < items->size(); ++i) {
-        auto record = parse_record((*items)[i], i);
+        auto record = parse_record((*items)[i], i, version->get<std::uint64_t>());
         if (!record) return fail(std::move(record).error());
         records.push_back(std::move(record).value());
     }
@@ -233,6 +282,7 @@ std::string serialise(const std::vector<Record>& records) {
                              {"name", record.name},
                              {"type", std::move(type)},
                              {"data", std::move(data)},
+                             {"user", record.user ? Json(*record.user) : Json(nullptr)},
                              {"recorded_at", record.recorded_at}});
     }
     // One record a line: a person opening the file can read it. Invalid UTF-8 (never present in
@@ -248,30 +298,36 @@ std::string serialise(const std::vector<Record>& records) {
 }
 
 Result<std::vector<Record>, std::string> load() {
-    auto path = required_path();
-    if (!path) return fail(std::move(path).error());
+    // Read as any user may: an unelevated process sees the records but cannot change them.
+    const auto folder = platform::machine_data_folder_to_read();
+    if (!folder) {
+        const auto code = folder.error().code;
+        if (code == kFileNotFound || code == kPathNotFound) return std::vector<Record>{};
+        return fail("Cannot open Korvane's data folder: " + folder.error().message);
+    }
+    const fs::path path = *folder / kFileName;
     std::lock_guard lock(journal_mutex);
-    const auto held = lock_between_processes(*path);
+    const auto held = lock_between_processes(path);
     if (!held) return fail(held.error());
-    return load_locked(*path);
+    return load_locked(path);
 }
 
 Result<std::vector<Record>, std::string> records_of(const std::string& tweak_id) {
     auto all = load();
     if (!all) return all;
-    std::vector<Record> mine;
+    const auto sid = platform::current_user_sid();
+    std::vector<Record> found;
     for (Record& record : *all) {
-        if (record.tweak_id == tweak_id) mine.push_back(std::move(record));
+        if (record.tweak_id == tweak_id && mine(record, sid)) found.push_back(std::move(record));
     }
-    return mine;
+    return found;
 }
 
 bool same_value(const Record& record, const RegEntry& entry) {
     return same_place(record.path, record.name, entry.path, entry.name);
 }
 
-Result<void, std::string> record_before_apply(const std::string& tweak_id, const TweakDef& def) {
-    if (def.registry.empty()) return {};
+Result<void, std::string> record_before_apply(const std::string& tweak_id, const TweakDef& def, bool applied) {
     auto path = required_path();
     if (!path) return fail(std::move(path).error());
     std::lock_guard lock(journal_mutex);
@@ -280,28 +336,68 @@ Result<void, std::string> record_before_apply(const std::string& tweak_id, const
     auto loaded = load_locked(*path);
     if (!loaded) return fail(std::move(loaded).error());
     std::vector<Record>& records = *loaded;
-    const std::size_t before = records.size();
+    const std::vector<Record> before = records;
+    const auto sid = platform::current_user_sid();
+    const auto ours = [&](const Record& record) { return record.tweak_id == tweak_id && mine(record, sid); };
+    if (!applied) {
+        // Stale records: only those of values this definition names may stay.
+        std::erase_if(records, [&](const Record& record) {
+            return ours(record) && std::none_of(def.registry.begin(), def.registry.end(),
+                                                [&](const RegEntry& entry) { return same_value(record, entry); });
+        });
+    }
     const std::string now = utc_now();
     for (const RegEntry& entry : def.registry) {
         // A path without a known hive fails the write before any change: nothing to record.
         const auto target = parse_registry_path(entry.path);
         if (!target) continue;
-        const auto held = std::find_if(records.begin(), records.end(), [&](const Record& record) {
-            return record.tweak_id == tweak_id && same_value(record, entry);
-        });
-        if (held != records.end()) continue;
+        const auto found = std::find_if(records.begin(), records.end(),
+                                        [&](const Record& record) { return ours(record) && same_value(record, entry); });
+        if (found != records.end() && applied) continue;
         auto current = current_value(*target, entry.name);
         if (!current) return fail(std::move(current).error());
-        records.push_back(Record{tweak_id, entry.path, entry.name, std::move(current).value(), now});
+        if (found != records.end()) {
+            // Not applied: the record stands only while the value is still this tweak's own.
+            if (holds_applied_value(*current, entry)) continue;
+            records.erase(found);
+        }
+        records.push_back(Record{tweak_id, entry.path, entry.name, std::move(current).value(), now, owner_for(entry.path)});
     }
-    if (records.size() == before) return {};
+    if (records == before) return {};
     return save_locked(*path, records);
+}
+
+Result<std::size_t, std::string> add_records(const std::vector<Record>& found) {
+    if (found.empty()) return std::size_t{0};
+    auto path = required_path();
+    if (!path) return fail(std::move(path).error());
+    std::lock_guard lock(journal_mutex);
+    const auto held = lock_between_processes(*path);
+    if (!held) return fail(held.error());
+    auto loaded = load_locked(*path);
+    if (!loaded) return fail(std::move(loaded).error());
+    std::vector<Record>& records = *loaded;
+    std::size_t added = 0;
+    for (const Record& record : found) {
+        const bool known = std::any_of(records.begin(), records.end(), [&](const Record& held_record) {
+            return held_record.tweak_id == record.tweak_id && held_record.user == record.user &&
+                   same_place(held_record.path, held_record.name, record.path, record.name);
+        });
+        if (known) continue;
+        records.push_back(record);
+        ++added;
+    }
+    if (added == 0) return added;
+    if (auto saved = save_locked(*path, records); !saved) return fail(std::move(saved).error());
+    return added;
 }
 
 Json applied_records_json(const std::vector<Record>& records, const std::vector<std::string>& applied_ids) {
     Json answer = Json::array();
+    const auto sid = platform::current_user_sid();
     for (const Record& record : records) {
         if (std::find(applied_ids.begin(), applied_ids.end(), record.tweak_id) == applied_ids.end()) continue;
+        if (!mine(record, sid)) continue;
         const auto& previous = record.previous;
         answer.push_back(Json{{"tweakId", record.tweak_id},
                               {"path", record.path},
@@ -323,7 +419,9 @@ Result<void, std::string> forget(const std::string& tweak_id) {
     auto loaded = load_locked(*path);
     if (!loaded) return fail(std::move(loaded).error());
     std::vector<Record>& records = *loaded;
-    const auto dropped = std::erase_if(records, [&](const Record& record) { return record.tweak_id == tweak_id; });
+    const auto sid = platform::current_user_sid();
+    const auto dropped =
+        std::erase_if(records, [&](const Record& record) { return record.tweak_id == tweak_id && mine(record, sid); });
     if (dropped == 0) return {};
     return save_locked(*path, records);
 }

@@ -5,12 +5,14 @@
 #include <mutex>
 #include <utility>
 
+#include "core/activity_log/activity_log.h"
 #include "core/powershell/runner.h"
 #include "core/text/replace_all.h"
 #include "platform/explorer_restart.h"
 #include "tweaks/applied_state.h"
 #include "tweaks/journal.h"
 #include "tweaks/registry_path.h"
+#include "tweaks/registry_value_text.h"
 #include "tweaks/registry_writer.h"
 
 namespace korvane::tweaks {
@@ -46,6 +48,18 @@ bool names_user_hive(const std::optional<std::string>& script) {
            lower.find("registry]::currentuser") != std::string::npos;
 }
 
+// Whether the entry's value still stands as apply writes it (the same type and bytes).
+bool holds_what_apply_wrote(const RegEntry& entry) {
+    namespace reg = platform::registry;
+    const auto target = parse_registry_path(entry.path);
+    const auto written = convert_value_text(entry.value, entry.type);
+    if (!target || !written) return false;
+    const auto key = reg::Key::open(target->hive, target->subkey, reg::Access::Read);
+    if (!key) return false;
+    const auto current = key->query_value(entry.name);
+    return current && current->type == written->type && current->data == written->bytes;
+}
+
 // Undo's step for one entry: OriginalValue written back, or the value deleted for "<RemoveEntry>".
 Result<void, std::string> put_back_original(const std::string& tweak_id, const RegEntry& entry) {
     if (entry.original_value == kRemoveEntry) {
@@ -58,16 +72,37 @@ Result<void, std::string> put_back_original(const std::string& tweak_id, const R
     return {};
 }
 
+bool recorded_applied(const std::string& tweak_id) {
+    const auto ids = applied_tweak_ids();
+    return std::find(ids.begin(), ids.end(), tweak_id) != ids.end();
+}
+
+AppliedScope scope_of(const TweakDef& def) {
+    return changes_user_settings(def) ? AppliedScope::User : AppliedScope::Machine;
+}
+
 // The value as the journal found it before the first apply: its type and bytes, or deleted.
-Result<void, std::string> put_back_recorded(const std::string& tweak_id, const journal::Record& record) {
+// Written where the definition's entry names, never where the record says.
+Result<void, std::string> put_back_recorded(const std::string& tweak_id, const RegEntry& entry,
+                                            const journal::Record& record) {
     if (!record.previous) {
-        auto removed = delete_registry_value(record.path, record.name);
+        auto removed = delete_registry_value(entry.path, entry.name);
         if (!removed) return fail("[" + tweak_id + "] registry delete: " + removed.error());
         return {};
     }
-    auto set = set_registry_value_exact(record.path, record.name, *record.previous);
+    auto set = set_registry_value_exact(entry.path, entry.name, *record.previous);
     if (!set) return fail("[" + tweak_id + "] registry restore: " + set.error());
     return {};
+}
+
+// The values are back by now, so a journal that cannot be changed does not fail the undo; it is
+// said in the activity log. Records left behind steer nothing: a restore uses the records of an
+// applied tweak only, and the next apply replaces those whose value is no longer the tweak's.
+void forget_journal_records(const std::string& tweak_id) {
+    if (auto forgotten = journal::forget(tweak_id); !forgotten) {
+        (void)activity_log::append_log({"⚠ The change journal still holds the records of " + tweak_id +
+                                         ", which will not be used again: " + forgotten.error()});
+    }
 }
 
 // What follows the values in undo and restore: the undo script, then the applied marker and the
@@ -77,9 +112,7 @@ Result<void, std::string> finish_undo(const std::string& tweak_id, const TweakDe
     auto ran = run_tweak_script(tweak_id, def, def.undo_script, defer_explorer_restart);
     if (!ran) return fail(std::move(ran).error());
     forget_applied(tweak_id);
-    // Like the marker's, an error here never fails the undo: the records of a tweak that is not
-    // applied are not shown, and a later apply keeps them as the first values it saw.
-    (void)journal::forget(tweak_id);
+    forget_journal_records(tweak_id);
     if (*ran) (void)session.restart_explorer();
     return {};
 }
@@ -122,7 +155,7 @@ Result<void, std::string> apply_tweak(const std::string& tweak_id, const TweakDe
     const SessionHooks session = current_hooks();
     if (auto refused = per_user_refusal(tweak_id, def, session.session_users())) return fail(std::move(*refused));
     // Write-ahead: a value that cannot be recorded is not changed.
-    if (auto recorded = journal::record_before_apply(tweak_id, def); !recorded) {
+    if (auto recorded = journal::record_before_apply(tweak_id, def, recorded_applied(tweak_id)); !recorded) {
         return fail("[" + tweak_id + "] change journal: " + recorded.error());
     }
     for (const RegEntry& entry : def.registry) {
@@ -131,7 +164,7 @@ Result<void, std::string> apply_tweak(const std::string& tweak_id, const TweakDe
     }
     auto ran = run_tweak_script(tweak_id, def, def.apply_script, defer_explorer_restart);
     if (!ran) return fail(std::move(ran).error());
-    record_applied(tweak_id, def.definition_version, option);
+    record_applied(tweak_id, scope_of(def), def.definition_version, option);
     if (*ran) (void)session.restart_explorer();
     return {};
 }
@@ -149,24 +182,46 @@ Result<void, std::string> restore_previous_values(const std::string& tweak_id, c
                                                   bool defer_explorer_restart) {
     const SessionHooks session = current_hooks();
     if (auto refused = per_user_refusal(tweak_id, def, session.session_users())) return fail(std::move(*refused));
-    auto records = journal::records_of(tweak_id);
-    if (!records) return fail("[" + tweak_id + "] change journal: " + records.error());
-    std::vector<bool> used(records->size(), false);
-    for (const RegEntry& entry : def.registry) {
-        const auto found = std::find_if(records->begin(), records->end(),
-                                        [&entry](const journal::Record& record) { return journal::same_value(record, entry); });
-        if (found == records->end()) {
-            if (auto put_back = put_back_original(tweak_id, entry); !put_back) return put_back;
-            continue;
-        }
-        used[static_cast<std::size_t>(found - records->begin())] = true;
-        if (auto put_back = put_back_recorded(tweak_id, *found); !put_back) return put_back;
+    // Only the records of a tweak recorded applied (for this account, when it is per user) are
+    // its previous values; any others are left from an earlier apply and undo.
+    std::vector<journal::Record> records;
+    if (recorded_applied(tweak_id)) {
+        auto found = journal::records_of(tweak_id);
+        if (!found) return fail("[" + tweak_id + "] change journal: " + found.error());
+        records = std::move(found).value();
     }
-    for (std::size_t i = 0; i < records->size(); ++i) {
-        if (used[i]) continue;
-        if (auto put_back = put_back_recorded(tweak_id, (*records)[i]); !put_back) return put_back;
+    // Only the values the definition names are written: a record of any other value is left alone.
+    for (const RegEntry& entry : def.registry) {
+        const auto found = std::find_if(records.begin(), records.end(),
+                                        [&entry](const journal::Record& record) { return journal::same_value(record, entry); });
+        auto put_back = found == records.end() ? put_back_original(tweak_id, entry) : put_back_recorded(tweak_id, entry, *found);
+        if (!put_back) return put_back;
     }
     return finish_undo(tweak_id, def, defer_explorer_restart, session);
+}
+
+Result<DeprecatedUndo, std::string> undo_deprecated_tweak(const std::string& tweak_id, const TweakDef& def) {
+    const SessionHooks session = current_hooks();
+    if (auto refused = per_user_refusal(tweak_id, def, session.session_users())) return fail(std::move(*refused));
+    DeprecatedUndo outcome;
+    for (const RegEntry& entry : def.registry) {
+        if (!holds_what_apply_wrote(entry)) {
+            outcome.left_alone.push_back(entry.name);
+            continue;
+        }
+        if (auto put_back = put_back_original(tweak_id, entry); !put_back) return fail(std::move(put_back).error());
+    }
+    bool restart = false;
+    if (outcome.left_alone.empty()) {
+        auto ran = run_tweak_script(tweak_id, def, def.undo_script, /*defer=*/true);
+        if (!ran) return fail(std::move(ran).error());
+        restart = *ran;
+    }
+    // Either way the tweak is not Korvane's to restore again at the next launch.
+    forget_applied(tweak_id);
+    forget_journal_records(tweak_id);
+    if (restart) (void)session.restart_explorer();
+    return outcome;
 }
 
 ScopedSessionHooks::ScopedSessionHooks(SessionHooks replacement) {

@@ -6,6 +6,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "platform/result.h"
 #include "platform/session_user.h"
@@ -63,12 +64,25 @@ Result<void, std::string> apply_tweak(const std::string& tweak_id, const TweakDe
 Result<void, std::string> undo_tweak(const std::string& tweak_id, const TweakDef& def, bool defer_explorer_restart);
 
 // Like undo, but each value goes back to what the change journal recorded before the tweak was
-// first applied: the exact type and bytes, or deleted when it was absent. An entry the journal
-// holds nothing for (applied before the journal kept it) is put back as undo does, and recorded
-// values the definition no longer names are put back too. Then the undo script, then the marker
+// first applied: the exact type and bytes, or deleted when it was absent. Only the values the
+// definition names are written, at the definition's path; a recorded value it does not name is
+// left alone. An entry the journal holds nothing for (applied before the journal kept it), and
+// every entry of a tweak that is not recorded applied (its records are stale), is put back as
+// undo does; HKCU records of other accounts never count. Then the undo script, then the marker
 // and the tweak's journal records are removed. A failure keeps the tweak applied and its records.
 Result<void, std::string> restore_previous_values(const std::string& tweak_id, const TweakDef& def,
                                                   bool defer_explorer_restart);
+
+struct DeprecatedUndo {
+    std::vector<std::string> left_alone;  // names of the values changed since the apply
+};
+
+// The launch's restore of a deprecated tweak, which a marker alone starts: each value is put back
+// as undo does only while it still holds what apply writes (type and bytes); a value changed
+// since (by an administrator, by Windows) is left alone and named. The undo script runs (with
+// its Explorer restart deferred) only when no value was left alone. The marker and the journal
+// records go in either case.
+Result<DeprecatedUndo, std::string> undo_deprecated_tweak(const std::string& tweak_id, const TweakDef& def);
 
 // What the tweak engine asks of the desktop session. By default the platform's own.
 struct SessionHooks {

@@ -60,11 +60,37 @@ bool key_exists(sqlite3* db, std::int64_t id) {
     return find.step() == SQLITE_ROW;
 }
 
-// Walks (and with `create`, builds) the path under the hive's root.
-OsResult<std::int64_t> resolve(sqlite3* db, Hive hive, std::string_view subkey, bool create) {
+// The root row of HKEY_CURRENT_USER for an account other than the machine's first: its hive under
+// HKEY_USERS\<SID>, made on first use. Nothing for the first account, whose hive is the store's
+// own HKEY_CURRENT_USER (as it always was).
+OsResult<std::optional<std::int64_t>> other_user_root(sqlite3* db) {
+    const std::string user = sim::machine_facts().user_name();
+    if (user == sim::kDefaultUser) return std::optional<std::int64_t>{};
+    const std::string sid = sim::account_sid(user);
+    const std::int64_t users = sim::root_key_id(Hive::Users);
+    if (auto found = child_id(db, users, sid)) return std::optional<std::int64_t>(*found);
+    Transaction tx(db, Transaction::Kind::Write);
+    if (!tx.started()) return fail(os_error(err::kBadDatabase));
+    Statement insert(db, "INSERT OR IGNORE INTO keys(parent, name, fold) VALUES(?, ?, ?)");
+    insert.bind(1, users).bind(2, sid).bind(3, sim::fold_name(sid));
+    if (insert.step() != SQLITE_DONE || !tx.commit()) return fail(os_error(err::kBadDatabase));
+    if (auto found = child_id(db, users, sid)) return std::optional<std::int64_t>(*found);
+    return fail(os_error(err::kBadDatabase));
+}
+
+// The row a hive's paths start from; asked before the caller's transaction begins.
+OsResult<std::int64_t> hive_root(sqlite3* db, Hive hive) {
+    if (hive != Hive::CurrentUser) return sim::root_key_id(hive);
+    auto other = other_user_root(db);
+    if (!other) return fail(other.error());
+    return other->value_or(sim::root_key_id(hive));
+}
+
+// Walks (and with `create`, builds) the path under the hive's root row.
+OsResult<std::int64_t> resolve(sqlite3* db, std::int64_t root, std::string_view subkey, bool create) {
     const auto parts = split_subkey(subkey);
     if (!parts) return fail(os_error(err::kBadPathname));
-    std::int64_t id = sim::root_key_id(hive);
+    std::int64_t id = root;
     for (std::string_view part : *parts) {
         if (auto child = child_id(db, id, part)) {
             id = *child;
@@ -99,9 +125,11 @@ Key::~Key() = default;
 OsResult<Key> Key::open(Hive hive, std::string_view subkey, Access access) {
     auto db = connection();
     if (!db) return fail(db.error());
+    const auto root = hive_root(*db, hive);
+    if (!root) return fail(root.error());
     Transaction tx(*db, Transaction::Kind::Read);
     if (!tx.started()) return fail(os_error(err::kBadDatabase));
-    auto id = resolve(*db, hive, subkey, false);
+    auto id = resolve(*db, *root, subkey, false);
     if (!id) return fail(id.error());
     if (can_write(access) && write_refused(hive)) return fail(os_error(err::kAccessDenied));
     return Key(std::make_unique<Impl>(Impl{hive, *id, access}));
@@ -111,9 +139,11 @@ OsResult<Key> Key::create(Hive hive, std::string_view subkey, Access access) {
     if (write_refused(hive)) return fail(os_error(err::kAccessDenied));
     auto db = connection();
     if (!db) return fail(db.error());
+    const auto root = hive_root(*db, hive);
+    if (!root) return fail(root.error());
     Transaction tx(*db, Transaction::Kind::Write);
     if (!tx.started()) return fail(os_error(err::kBadDatabase));
-    auto id = resolve(*db, hive, subkey, true);
+    auto id = resolve(*db, *root, subkey, true);
     if (!id) return fail(id.error());
     if (!tx.commit()) return fail(os_error(err::kBadDatabase));
     return Key(std::make_unique<Impl>(Impl{hive, *id, access}));
@@ -200,9 +230,11 @@ OsResult<void> delete_key_tree(Hive hive, std::string_view subkey) {
     if (parts->empty() || write_refused(hive)) return fail(os_error(err::kAccessDenied));
     auto db = connection();
     if (!db) return fail(db.error());
+    const auto root = hive_root(*db, hive);
+    if (!root) return fail(root.error());
     Transaction tx(*db, Transaction::Kind::Write);
     if (!tx.started()) return fail(os_error(err::kBadDatabase));
-    auto id = resolve(*db, hive, subkey, false);
+    auto id = resolve(*db, *root, subkey, false);
     if (!id) return fail(id.error());
     // Subkeys and values go with the key through the cascading references.
     Statement remove(*db, "DELETE FROM keys WHERE id = ?");

@@ -1,4 +1,4 @@
-// Simulated host only: the simulated machine has one user, signed in and running the program.
+// Simulated host only: the account named in machine.json is signed in and runs the program.
 #include "platform/session_user.h"
 
 #include "platform/sim/sim_root.h"
@@ -6,7 +6,8 @@
 namespace korvane::platform {
 
 std::optional<SessionUsers> session_users() {
-    return SessionUsers{"SIM\\Me", "SIM\\Me", true, sim::local_app_data()};
+    const std::string account = "SIM\\" + sim::machine_facts().user_name();
+    return SessionUsers{account, account, true, sim::local_app_data()};
 }
 
 }  // namespace korvane::platform

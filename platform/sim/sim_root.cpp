@@ -3,6 +3,8 @@
 
 #include <unistd.h>
 
+#include <algorithm>
+#include <cstdint>
 #include <cstdlib>
 #include <fstream>
 #include <mutex>
@@ -10,6 +12,8 @@
 #include <set>
 #include <sstream>
 #include <system_error>
+
+#include "platform/files.h"
 
 namespace korvane::platform::sim {
 namespace fs = std::filesystem;
@@ -21,7 +25,8 @@ constexpr const char* kMachineDefaults = R"({
   "gpu_name": null,
   "motherboard": null,
   "cpu_brand": null,
-  "host_name": null
+  "host_name": null,
+  "user": null
 }
 )";
 
@@ -48,15 +53,37 @@ void write_machine_defaults(const fs::path& root) {
     fs::remove(temp, ignored);
 }
 
+void ensure_profile(const fs::path& profile) {
+    std::error_code ec;
+    fs::create_directories(profile / "AppData/Roaming/Microsoft/Windows/Start Menu/Programs/Startup", ec);
+    fs::create_directories(profile / "AppData/Local/Temp", ec);
+}
+
 void ensure_layout(const fs::path& root) {
     std::error_code ec;
-    for (const fs::path& dir :
-         {root / "Users/Me/AppData/Roaming/Microsoft/Windows/Start Menu/Programs/Startup",
-          root / "Users/Me/AppData/Local/Temp", root / "Windows/Temp",
-          root / "ProgramData/Microsoft/Windows/Start Menu/Programs/StartUp"}) {
+    ensure_profile(root / "Users" / std::string(kDefaultUser));
+    for (const fs::path& dir : {root / "Windows/Temp", root / "ProgramData/Microsoft/Windows/Start Menu/Programs/StartUp"}) {
         fs::create_directories(dir, ec);
     }
     write_machine_defaults(root);
+}
+
+// A name that is one folder name and no more: no separators, no "." or "..", nothing unprintable.
+bool plain_user_name(const std::string& name) {
+    if (name.empty() || name.size() > 64 || name == "." || name == "..") return false;
+    return std::all_of(name.begin(), name.end(), [](char c) {
+        return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '.' || c == '-' ||
+               c == '_' || c == ' ';
+    });
+}
+
+std::uint64_t fnv1a(std::string_view text, std::uint64_t seed) {
+    std::uint64_t hash = seed;
+    for (const char c : text) {
+        hash ^= static_cast<unsigned char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
+        hash *= 0x100000001b3ULL;
+    }
+    return hash;
 }
 
 template <class T>
@@ -84,10 +111,9 @@ fs::path sim_root() {
 }
 
 MachineFacts machine_facts() {
-    std::ifstream in(sim_root() / "machine.json", std::ios::binary);
-    std::stringstream text;
-    text << in.rdbuf();
-    const nlohmann::json doc = nlohmann::json::parse(text.str(), nullptr, false);
+    // A few flat facts: anything larger (or a pipe in its place) reads as no facts at all.
+    const auto text = read_regular_file(sim_root() / "machine.json", 64 * 1024);
+    const nlohmann::json doc = text ? nlohmann::json::parse(*text, nullptr, false) : nlohmann::json();
     MachineFacts facts;
     if (!doc.is_object()) return facts;
     facts.elevated = optional_field<bool>(doc, "elevated");
@@ -96,12 +122,35 @@ MachineFacts machine_facts() {
     facts.motherboard = optional_field<std::string>(doc, "motherboard");
     facts.cpu_brand = optional_field<std::string>(doc, "cpu_brand");
     facts.host_name = optional_field<std::string>(doc, "host_name");
+    facts.user = optional_field<std::string>(doc, "user");
+    if (facts.user && !plain_user_name(*facts.user)) facts.user.reset();
     return facts;
 }
 
-fs::path roaming_app_data() { return sim_root() / "Users/Me/AppData/Roaming"; }
-fs::path local_app_data() { return sim_root() / "Users/Me/AppData/Local"; }
-fs::path user_temp() { return sim_root() / "Users/Me/AppData/Local/Temp"; }
+std::string account_sid(std::string_view user) {
+    const std::uint64_t first = fnv1a(user, 0xcbf29ce484222325ULL);
+    const std::uint64_t second = fnv1a(user, 0x84222325cbf29ce4ULL);
+    return "S-1-5-21-" + std::to_string(first & 0xFFFFFFFFu) + "-" + std::to_string(first >> 32) + "-" +
+           std::to_string(second & 0xFFFFFFFFu) + "-1001";
+}
+
+// The default account's profile is made with the root; another's the first time it is asked for.
+fs::path profile_folder() {
+    const fs::path root = sim_root();
+    const std::string user = machine_facts().user_name();
+    const fs::path profile = root / "Users" / user;
+    if (user != kDefaultUser) {
+        static std::mutex guard;
+        static std::set<fs::path> completed;
+        const std::lock_guard lock(guard);
+        if (completed.insert(profile).second) ensure_profile(profile);
+    }
+    return profile;
+}
+
+fs::path roaming_app_data() { return profile_folder() / "AppData/Roaming"; }
+fs::path local_app_data() { return profile_folder() / "AppData/Local"; }
+fs::path user_temp() { return profile_folder() / "AppData/Local/Temp"; }
 fs::path windows_temp() { return sim_root() / "Windows/Temp"; }
 fs::path user_startup_folder() {
     return roaming_app_data() / "Microsoft/Windows/Start Menu/Programs/Startup";

@@ -4,8 +4,14 @@
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <string_view>
 
 namespace korvane::platform::sim {
+
+// The simulated machine's first account: its profile is Users/Me and its hive is the store's own
+// HKEY_CURRENT_USER. Any other account named in machine.json ("user") has the profile
+// Users/<name> and its hive under HKEY_USERS\<its SID>, as Windows loads a second user's hive.
+inline constexpr std::string_view kDefaultUser = "Me";
 
 // $KORVANE_SIM_ROOT, or ~/.local/share/korvane-sim. The layout (profile folders, machine.json)
 // is created on first use; read on every call so that tests can point each case elsewhere.
@@ -20,13 +26,22 @@ struct MachineFacts {
     std::optional<std::string> motherboard;
     std::optional<std::string> cpu_brand;
     std::optional<std::string> host_name;
+    // The account the program runs as: a plain name (letters, digits, '.', '-', '_', space);
+    // anything else reads as the default.
+    std::optional<std::string> user;
 
     bool is_elevated() const { return elevated.value_or(true); }
+    std::string user_name() const { return user.value_or(std::string(kDefaultUser)); }
 };
 
 MachineFacts machine_facts();
 
-// Paths inside the simulated machine.
+// The account's security identifier, the same for the same name (letter case aside) on every
+// simulated machine: S-1-5-21-<three sub-authorities from the name>-1001.
+std::string account_sid(std::string_view user);
+
+// Paths inside the simulated machine; the profile folders are the current account's.
+std::filesystem::path profile_folder();
 std::filesystem::path roaming_app_data();
 std::filesystem::path local_app_data();
 std::filesystem::path user_temp();

@@ -1,4 +1,4 @@
-// Windows only: %ProgramData%\Korvane with an access list of SYSTEM and Administrators only.
+// Windows only: %ProgramData%\Korvane, changed by SYSTEM and Administrators, read by Users.
 #include "platform/machine_data.h"
 
 #include <windows.h>
@@ -16,8 +16,9 @@ namespace korvane::platform {
 namespace {
 
 // Protected, so nothing of ProgramData's own list (where users may create and change their own
-// folders) is inherited; inherited in turn by every file and folder made inside.
-constexpr wchar_t kMachineOnlyAccess[] = L"O:BAD:P(A;OICI;FA;;;SY)(A;OICI;FA;;;BA)";
+// folders) is inherited; inherited in turn by every file and folder made inside. Users read (the
+// records are shown to an unelevated process) but never write.
+constexpr wchar_t kMachineOnlyAccess[] = L"O:BAD:P(A;OICI;FA;;;SY)(A;OICI;FA;;;BA)(A;OICI;FR;;;BU)";
 
 struct CoTaskMemDeleter {
     void operator()(wchar_t* text) const { CoTaskMemFree(text); }
@@ -81,6 +82,18 @@ OsResult<std::filesystem::path> machine_data_folder() {
         return fail(os_error(ERROR_ACCESS_DENIED));
     }
     if (auto taken = take_over(folder, security.descriptor); !taken) return fail(std::move(taken).error());
+    return folder;
+}
+
+OsResult<std::filesystem::path> machine_data_folder_to_read() {
+    auto root = program_data();
+    if (!root) return fail(std::move(root).error());
+    std::filesystem::path folder = *root / L"Korvane";
+    const DWORD found = GetFileAttributesW(folder.c_str());
+    if (found == INVALID_FILE_ATTRIBUTES) return fail(os_error(GetLastError()));
+    if ((found & FILE_ATTRIBUTE_DIRECTORY) == 0 || (found & FILE_ATTRIBUTE_REPARSE_POINT) != 0) {
+        return fail(os_error(ERROR_ACCESS_DENIED));
+    }
     return folder;
 }
 

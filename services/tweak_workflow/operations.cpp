@@ -81,11 +81,22 @@ Json restore_deprecated(bridge::EventSink& events) {
         const Json* entry = catalogue.find(id);
         if (entry == nullptr || !tweaks::deprecated_for_restore(*entry)) continue;
         auto resolved = tweaks::resolve_for_undo(catalogue, *roots, id);
-        const auto undone = resolved ? tweaks::undo_tweak(id, resolved->def, /*defer_explorer_restart=*/true)
-                                     : Result<void, std::string>(fail(resolved.error()));
-        records.push_back(Json{{"id", id}, {"error", undone ? Json(nullptr) : Json(undone.error())}});
-        lines.push_back((undone ? "Deprecated tweak restored to default: " : "Deprecated restore failed: ") +
-                        catalogue.name(id));
+        const auto undone = resolved ? tweaks::undo_deprecated_tweak(id, resolved->def)
+                                     : Result<tweaks::DeprecatedUndo, std::string>(fail(resolved.error()));
+        const std::vector<std::string> left_alone = undone ? undone->left_alone : std::vector<std::string>{};
+        records.push_back(Json{{"id", id},
+                               {"error", undone ? Json(nullptr) : Json(undone.error())},
+                               {"left_alone", Json(left_alone)}});
+        if (!undone) {
+            lines.push_back("Deprecated restore failed: " + catalogue.name(id));
+        } else if (left_alone.empty()) {
+            lines.push_back("Deprecated tweak restored to default: " + catalogue.name(id));
+        } else {
+            std::string names;
+            for (const std::string& name : left_alone) names += (names.empty() ? "" : ", ") + name;
+            lines.push_back("Deprecated tweak no longer applied: " + catalogue.name(id) + " (changed since, left as it is: " +
+                            names + ")");
+        }
     }
     (void)log_activity(events, lines);
     return records;

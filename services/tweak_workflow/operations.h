@@ -22,8 +22,9 @@ Reply undo_one(bridge::EventSink& events, const std::string& id);
 // or "✗ NAME: Failed to restore previous values"; "ID: restored".
 Reply restore_previous_one(bridge::EventSink& events, const std::string& id);
 
-// Undoes every applied tweak whose entry is deprecated and marked for automatic restore, and logs
-// each outcome; answers [{"id", "error"}] for the undone ones.
+// Undoes every applied tweak whose entry is deprecated and marked for automatic restore, putting
+// back only the values that still hold what the tweak set, and logs each outcome; answers
+// [{"id", "error", "left_alone": the values changed since, left as they are}] for the undone ones.
 Json restore_deprecated(bridge::EventSink& events);
 
 // The ids, among those named, applied under an older definition version than the catalogue's.

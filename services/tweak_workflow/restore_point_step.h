@@ -1,8 +1,8 @@
 // No OS code: the restore point before the first batch. Creating one can succeed without Windows
 // making one (System Restore off by policy, a point made too recently), so the listing from
 // before the creation is compared with the one after it. Whether one was made is kept once, for
-// every client:
-//   HKCU\Software\Korvane  RestoreState = REG_SZ "created"
+// every client and every account, where only administrators write:
+//   HKLM\SOFTWARE\Korvane  RestoreState = REG_SZ "created"
 #pragma once
 
 #include <functional>
@@ -18,7 +18,7 @@
 
 namespace korvane::tweak_workflow {
 
-inline constexpr std::string_view kKorvaneKeyPath = "HKCU\\Software\\Korvane";
+inline constexpr std::string_view kKorvaneKeyPath = "HKLM\\SOFTWARE\\Korvane";
 inline constexpr std::string_view kRestoreStateName = "RestoreState";
 inline constexpr std::string_view kRestorePointEvent = "restore-point";
 

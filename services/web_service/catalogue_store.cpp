@@ -73,7 +73,7 @@ Result<Json, std::string> refresh_catalogue(std::string_view service_url, std::s
 }
 
 std::optional<std::string> take_up_kept_catalogue(std::string_view public_key) {
-    auto folder = platform::machine_data_folder();
+    auto folder = platform::machine_data_folder_to_read();  // the signature is what is trusted
     if (!folder) return folder.error().message;
     auto catalogue = platform::read_regular_file(*folder / kKeptCatalogueName, tweaks::kCatalogueMaxBytes);
     if (!catalogue) {

@@ -175,7 +175,9 @@ TEST_F(CatalogueStoreTest, ARefreshIsKeptForTheNextStartWhereOnlyAdministratorsW
     const auto folder = platform::machine_data_folder();
     ASSERT_TRUE(folder);
     EXPECT_TRUE(fs::exists(*folder / "catalogue.json"));
-    EXPECT_EQ(fs::status(*folder).permissions() & fs::perms::all, fs::perms::owner_all);
+    EXPECT_EQ(fs::status(*folder).permissions() & fs::perms::all,
+              fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec | fs::perms::others_read |
+                  fs::perms::others_exec);
 
     // The next start takes it up, still verified; a kept copy changed on disk is not.
     ASSERT_EQ(app::start_catalogue(), std::nullopt);

@@ -234,22 +234,24 @@ TEST_F(CliTweaksTest, BadOptionsInAFileAreNamedSkips) {
     EXPECT_TRUE(tweaks::applied_tweak_ids().empty());
 }
 
-TEST_F(CliTweaksTest, NotElevatedMachineWideTweaksFailByName) {
+// Without administrator rights nothing can be recorded, so nothing is changed: each tweak fails by name.
+TEST_F(CliTweaksTest, NotElevatedTweaksFailByName) {
     write_machine_json(R"({"elevated": false, "gpu_name": "AMD Radeon RX 7800 XT"})");
     const Outcome apply = run({"apply", "telemetry", "mouse_acceleration", "--yes"});
     EXPECT_EQ(apply.code, 1);
     EXPECT_NE(apply.out.find("⚠ Restore point skipped — run Korvane as Administrator to enable this\n"), std::string::npos);
-    const auto failed = apply.out.find("failed   telemetry  Disable Telemetry: [telemetry] registry: Cannot open/create ");
-    ASSERT_NE(failed, std::string::npos) << apply.out;
-    EXPECT_NE(apply.out.find("Access is denied. (os error 5)", failed), std::string::npos);
-    EXPECT_NE(apply.out.find("applied  mouse_acceleration  Fix Mouse Acceleration\n"), std::string::npos);
-    EXPECT_NE(apply.out.find("1 applied, 1 failed\n"), std::string::npos);
-    EXPECT_EQ(tweaks::applied_tweak_ids(), std::vector<std::string>{"mouse_acceleration"});
-    // Explorer restarted once at the end (it succeeded, so the answer has no pair for it).
+    for (const std::string line : {"failed   telemetry  Disable Telemetry: [telemetry] change journal: ",
+                                   "failed   mouse_acceleration  Fix Mouse Acceleration: [mouse_acceleration] change journal: "}) {
+        const auto failed = apply.out.find(line);
+        ASSERT_NE(failed, std::string::npos) << apply.out;
+        EXPECT_NE(apply.out.find("Access is denied. (os error 5)", failed), std::string::npos);
+    }
+    EXPECT_NE(apply.out.find("0 applied, 2 failed\n"), std::string::npos);
+    EXPECT_TRUE(tweaks::applied_tweak_ids().empty());
     EXPECT_EQ(log_messages(), (std::vector<std::string>{"Creating restore point…",
                                                         "⚠ Restore point skipped — run Korvane as Administrator to enable this",
                                                         "Applying 2 tweaks…", "✗ Disable Telemetry: Failed to apply",
-                                                        "✓ Fix Mouse Acceleration", "Complete"}));
+                                                        "✗ Fix Mouse Acceleration: Failed to apply", "Complete"}));
     EXPECT_FALSE(restore_point_recorded());
 }
 
@@ -279,7 +281,8 @@ TEST_F(CliTweaksTest, UndoAllTakesBackWhatWasAppliedWithThePageLines) {
 
 TEST_F(CliTweaksTest, StaleTweaksAreListedApartAndLeftOutOfTheExport) {
     ASSERT_EQ(run({"apply", "mouse_acceleration", "sticky_keys", "--yes", "--no-restore-point"}).code, 0);
-    ASSERT_TRUE(tweaks::delete_registry_value(tweaks::kAppliedVersionKeyPath, "sticky_keys"));
+    ASSERT_TRUE(tweaks::delete_registry_value(
+        *tweaks::applied_key_path(tweaks::AppliedScope::User, tweaks::kAppliedVersionKeyName), "sticky_keys"));
 
     const Json list = Json::parse(run({"list", "--json"}).out);
     const auto row = [&list](const std::string& id) {

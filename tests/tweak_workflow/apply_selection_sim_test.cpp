@@ -87,26 +87,29 @@ TEST_F(ApplySelectionTest, FirstBatchMakesTheRestorePointRunsInOrderAndNamesWhat
     EXPECT_EQ(restore_points_listed(), 1u);
 }
 
-TEST_F(ApplySelectionTest, NotElevatedGoesOnWithoutAPointAndNamesTheMachineWideFailure) {
+// Without administrator rights no record can be kept, so no value is changed: every item fails
+// with the reason and the batch still goes through them all without a restore point.
+TEST_F(ApplySelectionTest, NotElevatedGoesOnWithoutAPointAndChangesNothingItCannotRecord) {
     write_machine_json(R"({"elevated": false, "gpu_name": "AMD Radeon RX 7800 XT"})");
+    const auto before = registry();
     const Json answered = apply(items({"alpha", "machine"}));
 
-    ASSERT_EQ(answered["results"].size(), 2u);
-    const Json machine_error = answered["results"][1][1];
-    ASSERT_TRUE(machine_error.is_string());
-    EXPECT_TRUE(machine_error.get<std::string>().starts_with("[machine] registry: ")) << machine_error;
-    EXPECT_NE(machine_error.get<std::string>().find("Access is denied. (os error 5)"), std::string::npos) << machine_error;
-    EXPECT_EQ(answered, answer("done", Json::array({Json::array({"alpha", nullptr}), Json::array({"machine", machine_error})}),
-                               Json::array(), 1, 1, point("not_elevated")));
+    const auto refusal = [](const std::string& id) {
+        return "[" + id + "] change journal: Cannot open Korvane's data folder: Access is denied. (os error 5)";
+    };
+    EXPECT_EQ(answered, answer("done",
+                               Json::array({Json::array({"alpha", refusal("alpha")}), Json::array({"machine", refusal("machine")})}),
+                               Json::array(), 0, 2, point("not_elevated")));
     EXPECT_EQ(events_named({"restore-point", "tweak-progress"}),
               (std::vector<Json>{restore_event("creating"), restore_event("not_elevated"),
-                                 progress("alpha", 0, 2, "applying"), progress("alpha", 0, 2, "done"),
-                                 progress("machine", 1, 2, "applying"), progress("machine", 1, 2, "error", machine_error)}));
+                                 progress("alpha", 0, 2, "applying"), progress("alpha", 0, 2, "error", refusal("alpha")),
+                                 progress("machine", 1, 2, "applying"), progress("machine", 1, 2, "error", refusal("machine"))}));
     EXPECT_EQ(log_messages(), (std::vector<std::string>{"Creating restore point…",
                                                         "⚠ Restore point skipped — run Korvane as Administrator to enable this",
-                                                        "Applying 2 tweaks…", "✓ Alpha", "✗ Machine-wide: Failed to apply",
-                                                        "Complete"}));
-    EXPECT_EQ(tweaks::applied_tweak_ids(), std::vector<std::string>{"alpha"});
+                                                        "Applying 2 tweaks…", "✗ Alpha: Failed to apply",
+                                                        "✗ Machine-wide: Failed to apply", "Complete"}));
+    EXPECT_EQ(registry(), before);
+    EXPECT_TRUE(tweaks::applied_tweak_ids().empty());
     EXPECT_FALSE(restore_point_recorded());
 }
 

@@ -130,13 +130,13 @@ TEST_F(SingleCommandTest, DeprecatedTweaksAreRestoredAtLaunchWithALinePerTweak) 
     const Reply restored = call("restore_deprecated_tweaks");
     ASSERT_TRUE(restored) << restored.error();
     ASSERT_EQ(restored->size(), 2u) << restored->dump();
-    EXPECT_EQ((*restored)[0], (Json{{"id", "old"}, {"error", nullptr}}));
+    EXPECT_EQ((*restored)[0], (Json{{"id", "old"}, {"error", nullptr}, {"left_alone", Json::array()}}));
     EXPECT_EQ((*restored)[1]["id"], "sticky");
     EXPECT_TRUE((*restored)[1]["error"].is_string());
     EXPECT_EQ(log_messages(), (std::vector<std::string>{"Deprecated tweak restored to default: Old",
                                                         "Deprecated restore failed: Sticky"}));
     EXPECT_EQ(user_value("Old"), std::nullopt);
-    EXPECT_EQ(tweaks::applied_tweak_ids(), (std::vector<std::string>{"sticky", "alpha"}));
+    EXPECT_EQ(tweaks::applied_tweak_ids(), (std::vector<std::string>{"alpha", "sticky"})) << "machine-wide first";
 }
 
 TEST_F(SingleCommandTest, TheLaunchQuestionsAnswerFromTheCatalogueInUse) {

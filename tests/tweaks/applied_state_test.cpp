@@ -18,8 +18,10 @@ namespace {
 namespace reg = platform::registry;
 using testing::TweakEngineTest;
 
-void put(const char* subkey, const std::string& name, std::uint32_t type, std::vector<std::uint8_t> data) {
-    auto key = reg::Key::create(reg::Hive::CurrentUser, subkey, reg::Access::All);
+// Under HKLM\SOFTWARE\Korvane\<key name>, the machine-wide records.
+void put(std::string_view key_name, const std::string& name, std::uint32_t type, std::vector<std::uint8_t> data) {
+    const std::string subkey = "SOFTWARE\\Korvane\\" + std::string(key_name);
+    auto key = reg::Key::create(reg::Hive::LocalMachine, subkey, reg::Access::All);
     ASSERT_TRUE(key.ok());
     ASSERT_TRUE(key->set_value(name, type, data).ok());
 }
@@ -32,8 +34,8 @@ TEST_F(TweakEngineTest, StaleCheckComparesStoredVersions) {
     ASSERT_TRUE(apply_tweak(v2, def, false).ok());
     def.definition_version = 0;
     ASSERT_TRUE(apply_tweak(unversioned, def, false).ok());
-    put("Software\\Korvane\\AppliedVersion", text, reg::type::kSz, platform::reg_sz_bytes("2"));
-    put("Software\\Korvane\\AppliedVersion", big, 5, {0, 0, 0, 2});
+    put(kAppliedVersionKeyName, text, reg::type::kSz, platform::reg_sz_bytes("2"));
+    put(kAppliedVersionKeyName, big, 5, {0, 0, 0, 2});
 
     const std::vector<VersionItem> items = {{v2, 1}, {v2, 2}, {v2, 3},   {unversioned, 1}, {never, 1},
                                             {never, 0}, {text, 1}, {big, 2}, {big, 3},         {v2, 3}};
@@ -42,7 +44,7 @@ TEST_F(TweakEngineTest, StaleCheckComparesStoredVersions) {
 
 TEST_F(TweakEngineTest, AnyValueUnderAppliedCountsAndDeprecatedRestoreUndoesIt) {
     const std::string by_hand = id("by-hand"), not_applied = id("not-applied");
-    put("Software\\Korvane\\Applied", by_hand, reg::type::kSz, platform::reg_sz_bytes("yes"));
+    put(kAppliedKeyName, by_hand, reg::type::kSz, platform::reg_sz_bytes("yes"));
     const auto ids = applied_tweak_ids();
     ASSERT_NE(std::find(ids.begin(), ids.end(), by_hand), ids.end());
 
@@ -50,7 +52,7 @@ TEST_F(TweakEngineTest, AnyValueUnderAppliedCountsAndDeprecatedRestoreUndoesIt) 
     def.needs_explorer_restart = true;
     def.undo_script = std::string(kShortExplorerRestart);
     const Json records = restore_deprecated_tweaks({{not_applied, def}, {by_hand, def}});
-    EXPECT_EQ(records, Json::parse(R"([{"id": ")" + by_hand + R"(", "error": null}])"));
+    EXPECT_EQ(records, Json::parse(R"([{"id": ")" + by_hand + R"(", "error": null, "left_alone": []}])"));
     EXPECT_EQ(powershell_.scripts(), std::vector<std::string>{std::string(kExplorerRestartDeferred)})
         << "the undo runs with its Explorer restart deferred";
     EXPECT_EQ(explorer_restarts_, 0) << "and no restart follows";
@@ -121,7 +123,7 @@ TEST_F(TweakEngineTest, DeprecatedRestoreReportsEachFailure) {
     ASSERT_EQ(records.size(), 2u);
     EXPECT_EQ(records[0]["id"], broken);
     EXPECT_EQ(records[0]["error"], "[" + broken + "] exit 4: ");
-    EXPECT_EQ(records[1], Json::parse(R"({"id": ")" + ok + R"(", "error": null})"));
+    EXPECT_EQ(records[1], Json::parse(R"({"id": ")" + ok + R"(", "error": null, "left_alone": []})"));
 }
 
 }  // namespace

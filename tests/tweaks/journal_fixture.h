@@ -1,6 +1,6 @@
-// The tweak engine's sandbox with a Korvane folder of its own, where the change journal lives: on
-// the simulated host a fresh simulated machine; on Windows the real roaming folder, with an
-// existing Korvane folder moved aside and put back.
+// The tweak engine's sandbox with a data folder of its own, where the change journal lives: on the
+// simulated host a fresh simulated machine; on Windows the real %ProgramData%\Korvane, with an
+// existing one moved aside and put back.
 #pragma once
 
 #include <filesystem>
@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/known_folders.h"
+#include "platform/machine_data.h"
 #include "tests/support/tweak_engine_fixture.h"
 #include "tweaks/journal.h"
 
@@ -19,11 +19,11 @@ class JournalTest : public TweakEngineTest {
 protected:
     void SetUp() override {
         TweakEngineTest::SetUp();
-        const auto roaming = platform::roaming_app_data_folder();
-        ASSERT_TRUE(roaming.ok()) << roaming.error().message;
-        folder_ = *roaming / "Korvane";
+        const auto made = platform::machine_data_folder();
+        ASSERT_TRUE(made.ok()) << made.error().message;
+        folder_ = *made;
 #ifndef KORVANE_SIMULATED_HOST
-        backup_ = *roaming / "Korvane.tests-backup";
+        backup_ = folder_.parent_path() / "Korvane.tests-backup";
         if (std::filesystem::exists(folder_)) {
             ASSERT_FALSE(std::filesystem::exists(backup_)) << "left by an interrupted run";
             std::filesystem::rename(folder_, backup_);

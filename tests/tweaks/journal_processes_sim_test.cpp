@@ -27,7 +27,7 @@ TEST_F(JournalProcessesTest, TwoProcessesRecordingAtOnceLoseNoRecord) {
             for (int i = 0; i < kTweaks; ++i) {
                 TweakDef def;
                 def.registry.push_back(entry("V" + tweak(p, i), "1"));
-                if (!journal::record_before_apply(tweak(p, i), def).ok()) ::_exit(1);
+                if (!journal::record_before_apply(tweak(p, i), def, false).ok()) ::_exit(1);
             }
             ::_exit(0);
         }

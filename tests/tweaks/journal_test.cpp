@@ -132,7 +132,7 @@ TEST_F(ChangeJournalTest, ApplyingAgainKeepsTheFirstRecordedValue) {
     EXPECT_EQ(value_of("W"), std::nullopt);
 }
 
-TEST_F(ChangeJournalTest, RestoreUsesOriginalValueWhereNothingWasRecordedAndPutsBackRecordsTheDefinitionDropped) {
+TEST_F(ChangeJournalTest, RestoreWritesOnlyTheValuesTheDefinitionNames) {
     put("Old", kDword7);
     const std::string tweak = id("mixed");
     ASSERT_TRUE(apply_tweak(tweak, def_of({entry("Old", "0")}), false).ok());
@@ -141,8 +141,62 @@ TEST_F(ChangeJournalTest, RestoreUsesOriginalValueWhereNothingWasRecordedAndPuts
     put("New", kDword0);
     const TweakDef newer = def_of({entry("New", "0", "DWord", "1")});
     ASSERT_TRUE(restore_previous_values(tweak, newer, false).ok());
-    EXPECT_EQ(value_of("New"), kDword1);
-    EXPECT_EQ(value_of("Old"), kDword7);
+    EXPECT_EQ(value_of("New"), kDword1) << "nothing recorded: the definition's OriginalValue";
+    EXPECT_EQ(value_of("Old"), kDword0) << "a record of a value the definition does not name writes nothing";
+    EXPECT_TRUE(records(tweak).empty());
+}
+
+// Records left behind by an undo whose forget did not happen (planted back here) steer nothing:
+// a restore of the tweak, not applied, puts back OriginalValue, and the next apply records the
+// value as it is now. A record whose value still holds the tweak's own (a failed apply left it)
+// stays the first one.
+TEST_F(ChangeJournalTest, StaleRecordsNeverSteerARestore) {
+    put("V", kDword7);
+    const std::string tweak = id("stale");
+    const TweakDef def = def_of({entry("V", "0", "DWord", "1")});
+    ASSERT_TRUE(apply_tweak(tweak, def, false).ok());
+    const std::string with_record = file_bytes(journal_file());
+    ASSERT_TRUE(undo_tweak(tweak, def, false).ok());
+    write_journal_file(with_record);
+    ASSERT_EQ(records(tweak).size(), 1u);
+
+    const reg::Value kDword9{reg::type::kDword, {9, 0, 0, 0}};
+    put("V", kDword9);  // the user's value now
+    ASSERT_TRUE(restore_previous_values(tweak, def, false).ok());
+    EXPECT_EQ(value_of("V"), kDword1) << "the stale record's 7 must not come back";
+
+    write_journal_file(with_record);
+    put("V", kDword9);
+    ASSERT_TRUE(apply_tweak(tweak, def, false).ok());
+    ASSERT_EQ(records(tweak).size(), 1u);
+    EXPECT_EQ(records(tweak)[0].previous, kDword9) << "recorded anew";
+    ASSERT_TRUE(restore_previous_values(tweak, def, false).ok());
+    EXPECT_EQ(value_of("V"), kDword9);
+
+    // A failed apply leaves the tweak's own value and its record; the retry keeps the record.
+    put("V", kDword7);
+    TweakDef failing = def;
+    failing.apply_script = "fake:exit=1";
+    ASSERT_FALSE(apply_tweak(tweak, failing, false).ok());
+    ASSERT_TRUE(apply_tweak(tweak, def, false).ok());
+    ASSERT_EQ(records(tweak).size(), 1u);
+    EXPECT_EQ(records(tweak)[0].previous, kDword7);
+}
+
+TEST_F(ChangeJournalTest, AForgetThatFailsIsLoggedAndTheUndoStands) {
+    put("V", kDword7);
+    const std::string tweak = id("unforgotten");
+    const TweakDef def = def_of({entry("V", "0", "DWord", "1")});
+    ASSERT_TRUE(apply_tweak(tweak, def, false).ok());
+    // A journal that cannot be read (a folder in its place) cannot be changed either.
+    std::filesystem::remove(journal_file());
+    std::filesystem::create_directories(journal_file());
+    ASSERT_TRUE(undo_tweak(tweak, def, false).ok());
+    EXPECT_EQ(value_of("V"), kDword1);
+    EXPECT_FALSE(is_applied(tweak));
+    const auto log = activity_log::load_log();
+    ASSERT_FALSE(log.empty());
+    EXPECT_NE(log.front().find("The change journal still holds the records of " + tweak), std::string::npos) << log.front();
 }
 
 TEST_F(ChangeJournalTest, FailedRestoreKeepsTheTweakAppliedWithItsRecords) {
@@ -166,7 +220,7 @@ TEST_F(ChangeJournalTest, ApplyChangesNothingWhenTheJournalCannotBeKept) {
     const Case cases[] = {
         {"the Korvane folder is a file",
          [this] { std::ofstream(folder(), std::ios::trunc) << "x"; },
-         "change journal: Cannot resolve AppData path"},
+         "change journal: Cannot open Korvane's data folder: "},
         {"the journal is a folder, which cannot be read",
          [this] { std::filesystem::create_directories(journal_file()); },
          "change journal: Cannot read the change journal: "},
@@ -190,6 +244,7 @@ TEST_F(ChangeJournalTest, DamagedJournalIsSetAsideWithALogLineAndANewOneStarts) 
     const std::string good = journal::serialise({journal::Record{"t", "HKCU:\\X", "V", kDword7, "2026-12-16T07:30:00Z"}});
     ASSERT_TRUE(journal::parse(good).ok());
     const std::string record_head = R"({"format": "korvane-change-journal", "version": 1, "records": [)";
+    const std::string current_head = R"({"format": "korvane-change-journal", "version": 2, "records": [)";
     const std::string cases[] = {
         "{",
         "",
@@ -197,7 +252,7 @@ TEST_F(ChangeJournalTest, DamagedJournalIsSetAsideWithALogLineAndANewOneStarts) 
         good + std::string(1, '\0') + "[]",
         "[]",
         R"({"format": "other", "version": 1, "records": []})",
-        R"({"format": "korvane-change-journal", "version": 2, "records": []})",
+        R"({"format": "korvane-change-journal", "version": 3, "records": []})",
         R"({"format": "korvane-change-journal", "version": 1.0, "records": []})",
         R"({"format": "korvane-change-journal", "version": 1, "records": {}})",
         record_head + R"({"tweak": "t", "path": "HKCU:\\X", "name": "V", "type": 4, "data": "B=A=", "recorded_at": ""}]})",
@@ -205,16 +260,21 @@ TEST_F(ChangeJournalTest, DamagedJournalIsSetAsideWithALogLineAndANewOneStarts) 
         record_head + R"({"tweak": "t", "path": "HKCU:\\X", "name": "V", "type": -1, "data": "", "recorded_at": ""}]})",
         record_head + R"({"tweak": 5, "path": "HKCU:\\X", "name": "V", "type": null, "data": null, "recorded_at": ""}]})",
         record_head + R"({"tweak": "t", "path": "HKCU:\\X", "name": "V", "recorded_at": ""}]})",
+        current_head + R"({"tweak": "t", "path": "HKCU:\\X", "name": "V", "type": null, "data": null, "recorded_at": ""}]})",
+        current_head + R"({"tweak": "t", "path": "HKCU:\\X", "name": "V", "type": null, "data": null, "user": 5, "recorded_at": ""}]})",
+        // Deeper than the format nests, and larger than any journal: refused before parsing.
+        current_head + std::string(100000, '[') + "]}",
+        current_head + "], \"pad\": \"" + std::string(17 * 1024 * 1024, 'x') + "\"}",
     };
     for (const std::string& damaged : cases) {
-        SCOPED_TRACE(damaged);
+        SCOPED_TRACE(damaged.substr(0, 120));
         write_journal_file(damaged);
         const auto loaded = journal::load();
         ASSERT_TRUE(loaded.ok()) << loaded.error();
         EXPECT_TRUE(loaded->empty());
         const auto aside = set_aside_files();
         ASSERT_EQ(aside.size(), 1u);
-        EXPECT_EQ(file_bytes(aside[0]), damaged) << "set aside as it was, never emptied";
+        EXPECT_TRUE(file_bytes(aside[0]) == damaged) << "set aside as it was, never emptied";
         EXPECT_FALSE(std::filesystem::exists(journal_file()));
         const auto log = activity_log::load_log();
         ASSERT_FALSE(log.empty());
@@ -235,7 +295,7 @@ TEST_F(ChangeJournalTest, DamagedJournalIsSetAsideWithALogLineAndANewOneStarts) 
 
 TEST(ChangeJournalFileTest, ReadsBackEveryRecordExactly) {
     const std::vector<journal::Record> records = {
-        {"a", "HKCU:\\Software\\X", "V", kDword7, "2026-12-16T07:30:00Z"},
+        {"a", "HKCU:\\Software\\X", "V", kDword7, "2026-12-16T07:30:00Z", "S-1-5-21-1-2-3-1001"},
         {"a", "HKLM:\\SOFTWARE\\Y", "", std::nullopt, "2026-12-16T07:30:01Z"},
         {"b \"quoted\" é", "HKCU\\Z", "Name", reg::Value{reg::type::kBinary, {0, 255, 10, 13}}, "2026-12-16T07:30:02Z"},
         {"b", "HKCU\\Z", "Empty", reg::Value{reg::type::kSz, {}}, "2026-12-16T07:30:03Z"},
@@ -245,13 +305,20 @@ TEST(ChangeJournalFileTest, ReadsBackEveryRecordExactly) {
     ASSERT_TRUE(parsed.ok()) << parsed.error();
     EXPECT_EQ(*parsed, records);
     EXPECT_EQ(journal::serialise({records[0], records[1]}),
-              "{\"format\": \"korvane-change-journal\", \"version\": 1, \"records\": [\n"
+              "{\"format\": \"korvane-change-journal\", \"version\": 2, \"records\": [\n"
               "  {\"tweak\":\"a\",\"path\":\"HKCU:\\\\Software\\\\X\",\"name\":\"V\",\"type\":4,\"data\":\"BwAAAA==\","
-              "\"recorded_at\":\"2026-12-16T07:30:00Z\"},\n"
+              "\"user\":\"S-1-5-21-1-2-3-1001\",\"recorded_at\":\"2026-12-16T07:30:00Z\"},\n"
               "  {\"tweak\":\"a\",\"path\":\"HKLM:\\\\SOFTWARE\\\\Y\",\"name\":\"\",\"type\":null,\"data\":null,"
-              "\"recorded_at\":\"2026-12-16T07:30:01Z\"}\n"
+              "\"user\":null,\"recorded_at\":\"2026-12-16T07:30:01Z\"}\n"
               "]}\n");
     EXPECT_TRUE(journal::parse(journal::serialise({})).ok());
+
+    // The journal of earlier versions, without "user", still reads (for moving it once).
+    const auto old = journal::parse(
+        R"({"format": "korvane-change-journal", "version": 1, "records": [)"
+        R"({"tweak": "a", "path": "HKCU:\\Software\\X", "name": "V", "type": 4, "data": "BwAAAA==", "recorded_at": "2026-12-16T07:30:00Z"}]})");
+    ASSERT_TRUE(old.ok()) << old.error();
+    EXPECT_EQ(*old, (std::vector<journal::Record>{{"a", "HKCU:\\Software\\X", "V", kDword7, "2026-12-16T07:30:00Z"}}));
 }
 
 // The bridge commands, as the page calls them, each tweak resolved through a catalogue of the

@@ -125,8 +125,16 @@ TEST_F(TweakEngineTest, ApplyRecordsMarkerAndVersionThenUndoPutsBackAndForgets) 
     def.apply_script = "";
     ASSERT_TRUE(apply_tweak(tweak, def, false).ok());
     EXPECT_TRUE(powershell_.runs().empty()) << "an empty script runs nothing";
-    EXPECT_EQ(dword("Software\\Korvane\\Applied", tweak), 1u);
-    EXPECT_EQ(dword("Software\\Korvane\\AppliedVersion", tweak), 3u);
+    // Its values are the user's own: recorded for this account, under the machine's key.
+    const auto recorded = [&](std::string_view key_name) -> std::optional<std::uint32_t> {
+        const auto path = applied_key_path(AppliedScope::User, key_name);
+        if (!path) return std::nullopt;
+        const auto value = read(platform::registry::Hive::LocalMachine, path->substr(5), tweak);
+        if (!value || value->data.size() != 4) return std::nullopt;
+        return value->data[0] | (value->data[1] << 8) | (value->data[2] << 16) | (std::uint32_t{value->data[3]} << 24);
+    };
+    EXPECT_EQ(recorded(kAppliedKeyName), 1u);
+    EXPECT_EQ(recorded(kAppliedVersionKeyName), 3u);
 
     def.undo_script = "fake:stdout=ok";
     ASSERT_TRUE(undo_tweak(tweak, def, false).ok());

@@ -3,8 +3,25 @@
 import type { Page, TestInfo } from '@playwright/test';
 import { expect, serviceControl, test, type Instance } from '../support/instance';
 
-const APPLIED = 'HKCU\\Software\\Korvane\\Applied';
-const APPLIED_VERSION = 'HKCU\\Software\\Korvane\\AppliedVersion';
+// Korvane's applied markers live per machine: the machine-wide ones, and those of tweaks that
+// change a user's own settings under that account's SID (the simulated "Me").
+const RECORDS = 'HKLM\\SOFTWARE\\Korvane';
+const APPLIED = `${RECORDS}\\Applied`;
+const APPLIED_VERSION = `${RECORDS}\\AppliedVersion`;
+const USER_APPLIED = `${RECORDS}\\Users\\S-1-5-21-3041939623-145317639-62544810-1001\\Applied`;
+
+/** Every applied marker as `reg query` lists them, machine-wide and the user's own. */
+function markers(machine: Instance): string {
+  return [APPLIED, USER_APPLIED]
+    .map((key) => {
+      try {
+        return machine.reg('query', key);
+      } catch {
+        return '';
+      }
+    })
+    .join('\n');
+}
 
 // The built-in catalogue throughout: the service's refreshed catalogue is a small fixture.
 test.beforeEach(() => serviceControl({ fail: { '/api/tweaks': 503 } }));
@@ -70,8 +87,8 @@ test('elevated, fresh machine: restore point first, three tweaks, values in the 
     '✓ Disable Sticky Keys',
     'Complete',
   ]);
-  const markers = machine.reg('query', APPLIED);
-  for (const id of ['location', 'disable_bgapps', 'sticky_keys']) expect(markers).toMatch(new RegExp(`${id}\\s+REG_DWORD\\s+0x1`));
+  const applied = markers(machine);
+  for (const id of ['location', 'disable_bgapps', 'sticky_keys']) expect(applied).toMatch(new RegExp(`${id}\\s+REG_DWORD\\s+0x1`));
   expect(machine.reg('query', 'HKLM\\SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\CapabilityAccessManager\\ConsentStore\\location')).toMatch(
     /Value\s+REG_SZ\s+Deny/,
   );
@@ -100,30 +117,30 @@ test('"Apply Recommended" applies the whole profile of 45', async ({ page, korva
   await snapshot(page, info, 'recommended-done', ['All done!', /^\d+ applied$/]);
   await page.getByRole('button', { name: 'Done' }).click();
   await expect(recommended).toBeDisabled();
-  expect((machine.reg('query', APPLIED).match(/REG_DWORD/g) ?? []).length).toBe(45);
+  expect((markers(machine).match(/REG_DWORD/g) ?? []).length).toBe(45);
 });
 
-test('not elevated: the restore point is skipped and machine-wide tweaks fail with access denied', async ({ page, korvane }, info) => {
+test('not elevated: the restore point is skipped and every tweak fails with access denied, since nothing can be recorded', async ({ page, korvane }, info) => {
   const machine = await korvane({ machine: { elevated: false } });
   await open(page, machine);
   await queue(page, ['location', 'activity', 'sticky_keys']);
   await applyQueued(page, 3);
   await snapshot(page, info, 'review-not-elevated', ['Run as Administrator to create restore protection before applying.']);
   await page.getByRole('button', { name: 'Apply Now' }).click();
-  await snapshot(page, info, 'progress-with-errors', ['Completed with errors', '1 applied, 2 failed', /Access is denied\. \(os error 5\)/]);
+  await snapshot(page, info, 'progress-with-errors', ['Completed with errors', '0 applied, 3 failed', /Access is denied\. \(os error 5\)/]);
   await expect(page.locator('.progress-fill')).toHaveCSS('background-color', 'rgb(234, 179, 8)');
   await page.getByRole('button', { name: 'Done' }).click();
 
-  for (const id of ['location', 'activity']) {
+  for (const id of ['location', 'activity', 'sticky_keys']) {
     await expect(card(page, id).getByText('Failed')).toBeVisible();
     await expect(card(page, id).getByRole('button', { name: 'Retry' })).toBeVisible();
     await expect(card(page, id).getByText('Queued', { exact: true })).toBeVisible();
   }
-  await snapshot(page, info, 'failed-cards', ['2 queued optimisations ready to apply', 'Retry']);
+  await snapshot(page, info, 'failed-cards', ['3 queued optimisations ready to apply', 'Retry']);
   const log = await savedLogEndingWith(machine, 'Complete');
   expect(log).toContain('⚠ Restore point skipped — run Korvane as Administrator to enable this');
   expect(log).toContain('✗ Disable Location Tracking: Failed to apply');
-  expect(log).toContain('✓ Disable Sticky Keys');
+  expect(log).toContain('✗ Disable Sticky Keys: Failed to apply');
 });
 
 test('the launch takes back a deprecated tweak and offers again one applied under an older definition', async ({ page, korvane }, info) => {
@@ -148,7 +165,7 @@ test('the launch takes back a deprecated tweak and offers again one applied unde
   // NTFS is marked applied by hand without its values, so the drift check finds it changed back.
   const log = await savedLogEndingWith(machine, '⚠ Changed back by Windows: Optimise NTFS Performance');
   expect(log).toEqual(['Deprecated tweak restored to default: Disable LLMNR', '⚠ Changed back by Windows: Optimise NTFS Performance']);
-  expect(machine.reg('query', APPLIED)).not.toMatch(/disable_llmnr/);
+  expect(markers(machine)).not.toMatch(/disable_llmnr/);
   expect(() => machine.reg('query', 'HKLM\\SOFTWARE\\Policies\\Microsoft\\Windows NT\\DNSClient', '/v', 'EnableMulticast')).toThrow();
 });
 

@@ -6,7 +6,11 @@ import { fileURLToPath } from 'node:url';
 import type { Page, TestInfo } from '@playwright/test';
 import { expect, serviceControl, test, type Instance } from '../support/instance';
 
-const APPLIED = 'HKCU\\Software\\Korvane\\Applied';
+// Korvane's applied markers live per machine: the machine-wide ones, and those of tweaks that
+// change a user's own settings under that account's SID (the simulated "Me").
+const RECORDS = 'HKLM\\SOFTWARE\\Korvane';
+const USER_RECORDS = `${RECORDS}\\Users\\S-1-5-21-3041939623-145317639-62544810-1001`;
+const APPLIED = [`${RECORDS}\\Applied`, `${USER_RECORDS}\\Applied`];
 const STICKY_KEYS = 'HKCU\\Control Panel\\Accessibility\\StickyKeys';
 const BACKGROUND_APPS = 'HKCU\\Software\\Microsoft\\Windows\\CurrentVersion\\BackgroundAccessApplications';
 const LOCATION = 'HKLM\\SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\CapabilityAccessManager\\ConsentStore\\location';
@@ -48,13 +52,15 @@ function expectedOriginal(record: RegistryRecord): string | null {
 }
 
 function appliedMarkers(machine: Instance): string[] {
-  let output: string;
-  try {
-    output = machine.reg('query', APPLIED);
-  } catch {
-    return [];
-  }
-  return output.split('\n').filter((line) => /\sREG_\w+\s/.test(line)).map((line) => line.trim().split(/\s+/)[0]!);
+  return APPLIED.flatMap((key) => {
+    let output: string;
+    try {
+      output = machine.reg('query', key);
+    } catch {
+      return [];
+    }
+    return output.split('\n').filter((line) => /\sREG_\w+\s/.test(line)).map((line) => line.trim().split(/\s+/)[0]!);
+  });
 }
 
 test.beforeEach(() => serviceControl({ fail: { '/api/tweaks': 503 } }));

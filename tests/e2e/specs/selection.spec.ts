@@ -43,12 +43,14 @@ async function importFile(page: Page, info: TestInfo, name: string, text: string
 }
 
 const RESTORE_POLICY = ['add', 'HKLM\\SOFTWARE\\Policies\\Microsoft\\Windows NT\\SystemRestore', '/v', 'DisableSR', '/t', 'REG_DWORD', '/d', '1', '/f'];
+// Korvane's applied markers live per machine: the machine-wide ones, and those of tweaks that
+// change a user's own settings under that account's SID (the simulated "Me").
+const RECORDS = 'HKLM\\SOFTWARE\\Korvane';
+const USER_RECORDS = `${RECORDS}\\Users\\S-1-5-21-3041939623-145317639-62544810-1001`;
 // Korvane's own records: the restore-point record (a value of the first key) and the applied ones.
 const RECORD_KEYS = [
-  'HKCU\\Software\\Korvane',
-  'HKCU\\Software\\Korvane\\Applied',
-  'HKCU\\Software\\Korvane\\AppliedVersion',
-  'HKCU\\Software\\Korvane\\AppliedOption',
+  RECORDS,
+  ...['Applied', 'AppliedVersion', 'AppliedOption'].flatMap((name) => [`${RECORDS}\\${name}`, `${USER_RECORDS}\\${name}`]),
 ];
 // A registry tweak, a script tweak with one value, and an entry whose chosen option is a script.
 const SELECTION = [{ id: 'location' }, { id: 'disable_error_reporting' }, { id: 'regional_language_preset', option: 'au' }];
@@ -148,9 +150,10 @@ for (const { name, registry, restoreState, logBefore } of [
 
     const state = machineState(machine);
     expect(state.log).toEqual(['Creating restore point…', ...logBefore, ...BATCH].reverse());
-    expect(state.registry['HKCU\\Software\\Korvane\\Applied']).toHaveLength(3);
-    expect(state.registry['HKCU\\Software\\Korvane\\AppliedOption']).toEqual([expect.stringMatching(/regional_language_preset\s+REG_SZ\s+au$/)]);
-    expect(state.registry['HKCU\\Software\\Korvane']).toEqual(restoreState ? [expect.stringMatching(restoreState)] : []);
+    const both = (name: string) => [...(state.registry[`${RECORDS}\\${name}`] ?? []), ...(state.registry[`${USER_RECORDS}\\${name}`] ?? [])];
+    expect(both('Applied')).toHaveLength(3);
+    expect(both('AppliedOption')).toEqual([expect.stringMatching(/regional_language_preset\s+REG_SZ\s+au$/)]);
+    expect(state.registry[RECORDS]).toEqual(restoreState ? [expect.stringMatching(restoreState)] : []);
     expect(state.scripts).toHaveLength(2);
     expect(state.scripts[0]).toContain('Set-Service -Name WerSvc -StartupType Disabled');
     expect(state.scripts[1]).toContain("Set-Culture -CultureInfo 'en-AU'");
