@@ -124,6 +124,8 @@ constexpr CommandSpec kCommands[] = {
     {"stop_game_monitor", CommandKind::Direct, services::game_monitor::prepare_stop_game_monitor},
     {"send_telemetry_ping", CommandKind::Direct, services::usage_ping::prepare_send_telemetry_ping},
     {"get_machine_id", CommandKind::Direct, services::usage_ping::prepare_get_machine_id},
+    {"get_usage_ping_setting", CommandKind::Direct, services::usage_ping::prepare_get_usage_ping_setting},
+    {"set_usage_ping_setting", CommandKind::Direct, services::usage_ping::prepare_set_usage_ping_setting},
     // Tasks: they wait on the network and must not hold up the direct commands.
     {"fetch_games", CommandKind::Task, services::web_service::prepare_fetch_games},
     {"fetch_tweak_stats", CommandKind::Task, services::web_service::prepare_fetch_tweak_stats},

@@ -1,13 +1,16 @@
-// No OS code: machine identifier arithmetic and its registry store.
+// No OS code: the machine identifier and its registry store.
 #include "services/usage_ping/machine_id.h"
 
+#include <array>
 #include <chrono>
 #include <cstdio>
+#include <optional>
 
 #include "platform/current_process.h"
-#include "platform/registry.h"
+#include "platform/random_bytes.h"
 #include "platform/utf16.h"
-#include "tweaks/registry_path.h"
+#include "services/usage_ping/hex.h"
+#include "services/usage_ping/stored_value.h"
 #include "tweaks/registry_writer.h"
 
 namespace korvane::services::usage_ping {
@@ -32,40 +35,46 @@ std::uint64_t nanoseconds_since_1970() {
     return nanoseconds < 0 ? 0 : static_cast<std::uint64_t>(nanoseconds);
 }
 
-std::optional<std::string> stored_machine_id(std::string_view key_path) {
-    const auto path = tweaks::parse_registry_path(key_path);
-    if (!path) return std::nullopt;
-    auto key = reg::Key::open(path->hive, path->subkey, reg::Access::Read);
-    if (!key) return std::nullopt;
-    auto value = key->query_value(kMachineIdValueName);
-    if (!value || (value->type != reg::type::kSz && value->type != reg::type::kExpandSz)) return std::nullopt;
-    std::string text = platform::reg_sz_text(value->data);
+std::optional<std::string> stored_id_text(std::string_view key_path) {
+    const auto stored = read_stored_value(key_path, kMachineIdValueName);
+    if (!stored || !stored->has_value()) return std::nullopt;
+    const reg::Value& value = **stored;
+    if (value.type != reg::type::kSz && value.type != reg::type::kExpandSz) return std::nullopt;
+    std::string text = platform::reg_sz_text(value.data);
     if (text.empty()) return std::nullopt;
     return text;
 }
 
-}  // namespace
-
-std::uint64_t host_name_hash(std::string_view host_name) {
-    std::uint64_t hash = 0;
-    for (const char byte : host_name) hash = hash * 31 + static_cast<unsigned char>(byte);
-    return hash;
+bool store_id(std::string_view key_path, const std::string& id) {
+    return static_cast<bool>(tweaks::set_registry_value(key_path, kMachineIdValueName, id, "String"));
 }
+
+}  // namespace
 
 std::string format_machine_id(std::uint64_t time_ns, std::uint64_t pid, std::uint64_t host_hash) {
     return hex16(pid + time_ns * kTimeFactorA) + hex16(host_hash + time_ns * kTimeFactorB);
 }
 
-std::string generate_machine_id(const std::optional<std::string>& host_name) {
-    return format_machine_id(nanoseconds_since_1970(), platform::current_process_id(),
-                             host_name ? host_name_hash(*host_name) : 0);
+std::string generate_machine_id() {
+    std::array<std::byte, 16> bytes{};
+    if (platform::fill_random(bytes)) return lower_hex(bytes);
+    return format_machine_id(nanoseconds_since_1970(), platform::current_process_id(), 0);
 }
 
-std::string get_or_create_machine_id(std::string_view key_path, const std::optional<std::string>& host_name) {
-    if (auto stored = stored_machine_id(key_path)) return std::move(*stored);
-    std::string fresh = generate_machine_id(host_name);
+bool is_machine_id(std::string_view text) {
+    return text.size() == 32 && text.find_first_not_of("0123456789abcdef") == std::string_view::npos;
+}
+
+std::string get_or_create_machine_id(std::string_view key_path, std::string_view legacy_key_path) {
+    if (auto stored = stored_id_text(key_path)) return std::move(*stored);
+    if (auto legacy = stored_id_text(legacy_key_path); legacy && is_machine_id(*legacy)) {
+        // Dropped from the old place only once it is safely in the new one.
+        if (store_id(key_path, *legacy)) (void)tweaks::delete_registry_value(legacy_key_path, kMachineIdValueName);
+        return std::move(*legacy);
+    }
+    std::string fresh = generate_machine_id();
     // Best effort: without a store the identifier serves this call only.
-    (void)tweaks::set_registry_value(key_path, kMachineIdValueName, fresh, "String");
+    (void)store_id(key_path, fresh);
     return fresh;
 }
 

@@ -13,7 +13,7 @@ struct PingFacts {
     std::string cpu;  // first processor's brand, trimmed; empty when none is listed
     std::uint64_t cpu_cores = 0;
     std::string gpu;        // "Unknown" when the query yields nothing
-    std::string hostname;   // "Unknown" when unreadable or empty
+    std::string hostname;   // the computer's name as a salted hash; "Unknown" when unreadable or empty
     bool is_laptop = false;
     std::string machine_id;
     std::string motherboard;  // after the placeholder rule

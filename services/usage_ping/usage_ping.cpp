@@ -13,7 +13,10 @@
 #include "platform/system_reader.h"
 #include "services/inventory/hardware_names.h"
 #include "services/inventory/scripts.h"
+#include "services/usage_ping/host_name_hash.h"
 #include "services/usage_ping/machine_id.h"
+#include "services/usage_ping/ping_setting.h"
+#include "tweaks/applied_state.h"
 
 namespace korvane::services::usage_ping {
 namespace {
@@ -23,14 +26,13 @@ constexpr std::string_view kTelemetryEndpoint = "/api/telemetry";
 
 }  // namespace
 
-std::string machine_id() { return get_or_create_machine_id(kMachineIdKeyPath, platform::read_host_name()); }
+std::string machine_id() { return get_or_create_machine_id(); }
 
 PingFacts read_quick_facts(std::vector<std::string> applied_tweaks) {
     PingFacts facts;
     facts.app_version = std::string(app::version());
     facts.applied_tweaks = std::move(applied_tweaks);
-    const std::optional<std::string> host_name = platform::read_host_name();
-    facts.machine_id = get_or_create_machine_id(kMachineIdKeyPath, host_name);
+    facts.machine_id = get_or_create_machine_id();
     const platform::ProcessorFacts processors = platform::read_processors();
     facts.cpu = std::string(powershell::trim_white_space(processors.brand.value_or("")));
     facts.cpu_cores = processors.logical_count;
@@ -38,7 +40,7 @@ PingFacts read_quick_facts(std::vector<std::string> applied_tweaks) {
     facts.ram_gb = memory ? whole_gibibytes(memory->total_bytes) : 0;
     facts.os_version = platform::read_os_version().version.value_or("");
     facts.is_laptop = platform::has_system_battery(platform::read_battery_flag());
-    facts.hostname = host_name && !host_name->empty() ? *host_name : "Unknown";
+    facts.hostname = hostname_for_ping(platform::read_host_name());
     return facts;
 }
 
@@ -52,8 +54,10 @@ void finish_and_send(PingFacts facts, const std::string& service_url) {
                               kPingTimeout);
 }
 
-void send_ping_in_background(std::vector<std::string> applied_tweaks) {
-    PingFacts facts = read_quick_facts(std::move(applied_tweaks));
+bool send_ping_in_background() {
+    if (!usage_ping_enabled()) return false;
+    // The core's own records say what is applied; the page's list is not needed.
+    PingFacts facts = read_quick_facts(tweaks::applied_tweak_ids());
     std::string service_url = app::load_settings().service_url;
     // A ping that cannot get a thread is simply not sent.
     try {
@@ -62,6 +66,7 @@ void send_ping_in_background(std::vector<std::string> applied_tweaks) {
         }).detach();
     } catch (const std::system_error&) {
     }
+    return true;
 }
 
 }  // namespace korvane::services::usage_ping

@@ -64,6 +64,7 @@ inline std::vector<HostileMessage> hostile_messages() {
     const std::string not_json = "Malformed bridge message: not JSON.";
     const std::string not_object = "Malformed bridge message: not a JSON object.";
     const std::string args_not_object = "Malformed bridge message: \"args\" must be an object.";
+    const std::string too_deep = "Malformed bridge message: the message nests deeper than 32 levels.";
     std::vector<HostileMessage> messages = {
         {"an empty message", "", nullptr, not_json},
         {"a message cut short", R"({"id": 1, "cmd": "get_applied_tweaks")", nullptr, not_json},
@@ -79,17 +80,19 @@ inline std::vector<HostileMessage> hostile_messages() {
         {"arguments as a string", R"({"id": 5, "cmd": "read_selection", "args": "text"})", 5, args_not_object},
         {"arguments as a number", R"({"id": 6, "cmd": "read_selection", "args": 1})", 6, args_not_object},
         {"arguments as a boolean", R"({"id": 7, "cmd": "read_selection", "args": true})", 7, args_not_object},
-        // Nesting that a recursive reader or printer would overflow its stack on.
-        {"100,000 nested arrays as the message", nested(kDeepNesting), nullptr, not_object},
-        {"100,000 nested arrays never closed", nested(kDeepNesting, "[", "]", "", false), nullptr, not_json},
-        {"100,000 nested objects never closed", nested(kDeepNesting, R"({"a":)", "}", "", false), nullptr, not_json},
+        // Nesting that a recursive copy or printer would overflow its stack on: refused whole,
+        // before it is parsed.
+        {"100,000 nested arrays as the message", nested(kDeepNesting), nullptr, too_deep},
+        {"100,000 nested arrays never closed", nested(kDeepNesting, "[", "]", "", false), nullptr, too_deep},
+        {"100,000 nested objects never closed", nested(kDeepNesting, R"({"a":)", "}", "", false), nullptr, too_deep},
         {"100,000 nested arrays as a selection's text",
-         R"({"id": 8, "cmd": "read_selection", "args": {"text": )" + nested(kDeepNesting) + "}}", 8,
-         "invalid args `text` for command `read_selection`: invalid type: sequence, expected a string"},
+         R"({"id": 8, "cmd": "read_selection", "args": {"text": )" + nested(kDeepNesting) + "}}", nullptr, too_deep},
         {"100,000 nested objects as a tweak definition",
          R"({"id": 9, "cmd": "apply_tweak", "args": {"tweakId": "deep", "tweakDef": {"registry": )" +
              nested(kDeepNesting, R"({"a":)", "}", "0") + "}}}",
-         9, "`tweakDef` is not accepted"},
+         nullptr, too_deep},
+        {"33 nested arrays in preview_tweaks' items",
+         R"({"id": 18, "cmd": "preview_tweaks", "args": {"items": )" + nested(31) + "}}", nullptr, too_deep},
         // Text that is not UTF-8, or that no command may take.
         {"invalid UTF-8 in a string", "{\"id\": 10, \"cmd\": \"read_selection\", \"args\": {\"text\": \"\xff\xfe\"}}",
          nullptr, not_json},
@@ -161,6 +164,7 @@ inline std::vector<CommandArguments> commands_with_arguments() {
         {"start_game_monitor", Json{{"games", Json::array({"game.exe"})}}},
         {"set_startup_enabled", Json{{"name", "App"}, {"hive", "HKCU"}, {"enabled", false}}},
         {"send_telemetry_ping", Json{{"appliedTweaks", Json::array({"hostile"})}}},
+        {"set_usage_ping_setting", Json{{"enabled", false}}},
         {"run_system_restore", Json{{"sequenceNumber", 1u}}},
     };
 }
@@ -173,7 +177,7 @@ inline const std::vector<std::string>& commands_without_arguments() {
         "get_restore_points", "list_startup_programs", "stop_game_monitor", "get_machine_id",
         "get_catalogue",      "refresh_catalogue", "restore_deprecated_tweaks", "is_restore_point_recorded",
         "fetch_games",        "fetch_tweak_stats", "update_check",        "update_install",  "load_log",
-        "clear_log",          "get_change_journal"};
+        "clear_log",          "get_change_journal", "get_usage_ping_setting"};
     return names;
 }
 

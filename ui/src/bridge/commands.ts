@@ -15,6 +15,7 @@ import type {
   SystemInfo,
   TweakItem,
   TweakPreview,
+  UsagePingSetting,
 } from './types';
 
 // Tweaks travel by id (and option); the core resolves every definition from its own catalogue.
@@ -71,6 +72,10 @@ export const stopGameMonitor = () => invoke<null>('stop_game_monitor');
 export const sendTelemetryPing = (appliedTweaks: string[]) =>
   invoke<null>('send_telemetry_ping', { appliedTweaks });
 export const getMachineId = () => invoke<string>('get_machine_id');
+export const getUsagePingSetting = () => invoke<UsagePingSetting>('get_usage_ping_setting');
+/** Rejects with the core's text when it cannot be stored (an unelevated Korvane may not). */
+export const setUsagePingSetting = (enabled: boolean) =>
+  invoke<UsagePingSetting>('set_usage_ping_setting', { enabled });
 
 export const loadLog = () => invoke<string[]>('load_log');
 /** Empties the log the core keeps; the core then sends "activity-log". */

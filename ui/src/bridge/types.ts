@@ -242,3 +242,8 @@ export interface TweakPreview {
   /** The apply script as it would run; "" when there is none. */
   script: string;
 }
+
+/** Whether the core sends the launch usage ping; kept per machine, changed by administrators only. */
+export interface UsagePingSetting {
+  enabled: boolean;
+}

@@ -4,12 +4,15 @@ import { SettingsFacts } from './settings/SettingsFacts';
 import { SettingsTiles } from './settings/SettingsTiles';
 import { SiteLinks } from './settings/SiteLinks';
 import { UpdatePanel } from './settings/UpdatePanel';
+import { UsagePingPanel } from './settings/UsagePingPanel';
+import { useUsagePing } from './settings/use-usage-ping';
 import { useWebsite } from './settings/use-website';
 import './settings/settings.css';
 
 // The settings screen has its own title block instead of the common screen header.
 export function SettingsScreen() {
   const site = useWebsite();
+  const ping = useUsagePing();
   return (
     <div class="screen-column settings">
       <header class="settings-title">
@@ -20,8 +23,9 @@ export function SettingsScreen() {
         </div>
       </header>
       <UpdatePanel />
-      <SettingsTiles />
+      <SettingsTiles pingOn={ping.enabled} />
       <SettingsFacts site={site} />
+      <UsagePingPanel ping={ping} />
       <SiteLinks site={site} />
     </div>
   );

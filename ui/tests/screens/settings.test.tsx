@@ -3,17 +3,25 @@ import { describe, expect, it, vi } from 'vitest';
 import { SettingsScreen } from '../../src/screens/SettingsScreen';
 import { AppContext, type AppServices } from '../../src/shell/app-context';
 import type { UpdateState } from '../../src/shell/state/use-updater';
+import type { MockHandler } from '../../src/bridge/transports/mock';
 import { installMockBridge } from '../support/mock-bridge';
 
 const SITE = 'https://korvane.example/';
 
-function renderSettings(update: Partial<UpdateState> = {}, site: unknown = SITE, recorded = false) {
+function renderSettings(
+  update: Partial<UpdateState> = {},
+  site: unknown = SITE,
+  recorded = false,
+  handlers: Record<string, MockHandler> = {},
+) {
   const mock = installMockBridge({
     website_url: () => site,
     open_url: ({ url }) => {
       if (url === 'https://broken.example/') throw 'The address could not be opened: no handler';
       return null;
     },
+    get_usage_ping_setting: () => ({ enabled: true }),
+    ...handlers,
   }, { recorded });
   const install = vi.fn(async () => {});
   const showToast = vi.fn();
@@ -59,11 +67,88 @@ describe('settings: tiles and facts', () => {
     renderSettings({}, SITE, recorded);
     await screen.findByText(restore);
     const tiles = screen.getAllByTestId('settings-tile').map((tile) => tile.textContent);
-    expect(tiles).toEqual(['Optimisations applied7 / 42', `Restore point${restore}`, 'Launch checksUpdates, scans, telemetry']);
+    expect(tiles).toEqual(['Optimisations applied7 / 42', `Restore point${restore}`, 'Launch checksUpdates, scans, usage ping']);
     expect(screen.getByText(restore).className.trim()).toBe(`settings-tile-value ${tone}`.trim());
     expect(screen.getByText('Korvane v0.1.79')).toBeTruthy();
     expect((await screen.findByText(SITE)).className).toContain('tone-lime');
     expect(screen.getByText('Registry safety')).toBeTruthy();
+  });
+});
+
+describe('settings: the usage ping', () => {
+  const pingSwitch = () => screen.getByRole('switch', { name: 'Usage ping' }) as HTMLButtonElement;
+  const launchChecks = () => screen.getAllByTestId('settings-tile')[2]!.textContent;
+
+  it('says what is sent, field by field, and no longer claims anonymity', () => {
+    renderSettings();
+    const text = screen.getByText(/^Once per launch Korvane sends/).textContent!;
+    for (const field of [
+      'app version',
+      'random machine identifier',
+      'processor',
+      'core count',
+      'memory size',
+      'graphics adapter',
+      'motherboard',
+      'Windows version',
+      'laptop',
+      "one-way hash of the computer's name",
+      'ids of the tweaks applied',
+      'Switched off, nothing is sent.',
+    ]) {
+      expect(text).toContain(field);
+    }
+    expect(screen.queryByText(/no personal data/i)).toBeNull();
+    expect(screen.queryByText(/anonymous/i)).toBeNull();
+  });
+
+  it('turns the ping off and on through the core, showing what the core answers', async () => {
+    let stored = true;
+    const { mock } = renderSettings({}, SITE, false, {
+      get_usage_ping_setting: () => ({ enabled: stored }),
+      set_usage_ping_setting: ({ enabled }) => {
+        stored = enabled === true;
+        return { enabled: stored };
+      },
+    });
+    await waitFor(() => expect(pingSwitch().getAttribute('aria-checked')).toBe('true'));
+    expect(screen.getByTestId('usage-ping-state').textContent).toBe('On');
+
+    fireEvent.click(pingSwitch());
+    fireEvent.click(pingSwitch()); // a second press while the first is on its way is not sent
+    await waitFor(() => expect(pingSwitch().getAttribute('aria-checked')).toBe('false'));
+    expect(screen.getByTestId('usage-ping-state').textContent).toBe('Off');
+    expect(launchChecks()).toBe('Launch checksUpdates, scans');
+
+    fireEvent.click(pingSwitch());
+    await waitFor(() => expect(pingSwitch().getAttribute('aria-checked')).toBe('true'));
+    expect(mock.callsOf('set_usage_ping_setting')).toEqual([{ enabled: false }, { enabled: true }]);
+  });
+
+  it('shows why the core refused, and the switch stays as the core has it', async () => {
+    const refusal = 'The usage ping setting could not be saved: Cannot open/create SOFTWARE\\Korvane\\Telemetry: Access is denied.';
+    const { showToast } = renderSettings({}, SITE, false, {
+      set_usage_ping_setting: () => {
+        throw refusal;
+      },
+    });
+    await waitFor(() => expect(pingSwitch().disabled).toBe(false));
+    fireEvent.click(pingSwitch());
+    await waitFor(() => expect(showToast).toHaveBeenCalledWith(refusal, 'error', 6000));
+    expect(pingSwitch().getAttribute('aria-checked')).toBe('true');
+    expect(pingSwitch().disabled).toBe(false);
+  });
+
+  it('offers no switch while the core has not said how it is set', async () => {
+    const { mock } = renderSettings({}, SITE, false, {
+      get_usage_ping_setting: () => {
+        throw 'get_usage_ping_setting failed: no registry';
+      },
+    });
+    await waitFor(() => expect(mock.callsOf('get_usage_ping_setting')).toHaveLength(1));
+    fireEvent.click(pingSwitch());
+    expect(pingSwitch().disabled).toBe(true);
+    expect(mock.callsOf('set_usage_ping_setting')).toEqual([]);
   });
 });
 
@@ -80,15 +165,15 @@ describe('settings: the vendor site', () => {
     expect(mock.callsOf('website_url')).toEqual([{}]);
   });
 
-  it('offers no link until the core names the site, and shows why an address did not open', async () => {
-    const { mock, showToast } = renderSettings({}, 'https://broken.example/');
+  it('offers no link until the core names the site, and offers to copy an address that did not open', async () => {
+    const { mock } = renderSettings({}, 'https://broken.example/');
     expect(button(/open website/i).disabled).toBe(true);
     expect(button(/discord/i).disabled).toBe(true);
     await waitFor(() => expect(button(/open website/i).disabled).toBe(false));
     fireEvent.click(button(/open website/i));
-    await waitFor(() =>
-      expect(showToast).toHaveBeenCalledWith('The address could not be opened: no handler', 'error'),
-    );
+    const dialog = await screen.findByRole('dialog', { name: 'Open in your browser' });
+    expect(dialog.textContent).toContain('The address could not be opened: no handler');
+    expect((screen.getByRole('textbox', { name: 'Address' }) as HTMLInputElement).value).toBe('https://broken.example/');
     expect(mock.callsOf('open_url')).toHaveLength(1);
   });
 });

@@ -26,7 +26,7 @@ describe('launch overlay texts', () => {
     ['the scan', { storeReady: false }, 'Scanning optimisations', 'Checking applied tweaks and queue state.'],
     ['the system information', { systemInfoDone: false, pingDone: false }, 'Scanning your PC', 'Reading CPU, GPU, memory, laptop, and compatibility details.'],
     ['the laptop check', { laptopDone: false }, 'Scanning your PC', 'Reading CPU, GPU, memory, laptop, and compatibility details.'],
-    ['the ping', { pingDone: false }, 'Finalising launch', 'Sending anonymous launch telemetry.'],
+    ['the ping', { pingDone: false }, 'Finalising launch', 'Sending the usage ping, if it is on in Settings.'],
     ['nothing left', {}, 'Opening Korvane', 'Ready.'],
   ])('waiting on %s', (_, flags, title, detail) => {
     expect(overlayText({ ...DONE, ...flags })).toEqual({ title, detail });

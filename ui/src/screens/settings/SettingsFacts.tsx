@@ -4,7 +4,6 @@ const FACTS: readonly [string, string][] = [
     'Previous registry values are recorded before every change: Undo returns each setting to its Windows default, and Recovery can put back the value you had before. A System Restore point is created before tweaks are first applied when Korvane runs as administrator.',
   ],
   ['Undo support', 'Applied tweaks can be reviewed and reverted in Recovery.'],
-  ['Anonymous telemetry', 'Hardware profile and applied tweak IDs only. No personal data.'],
 ];
 
 export function SettingsFacts({ site }: { site: string }) {

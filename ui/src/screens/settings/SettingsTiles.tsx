@@ -1,14 +1,15 @@
 import { useApp } from '../../shell/app-context';
 import { useRestorePointRecorded } from '../../shell/state/use-restore-record';
 
-export function SettingsTiles() {
+/** `pingOn`: whether the launch checks include the usage ping (null while not known). */
+export function SettingsTiles({ pingOn }: { pingOn: boolean | null }) {
   const { rules } = useApp();
   const recorded = useRestorePointRecorded();
   return (
     <div class="settings-tiles">
       <Tile label="Optimisations applied" value={`${rules.appliedEligible} / ${rules.eligible.length}`} />
       <Tile label="Restore point" value={recorded ? 'Recorded' : 'Created before tweaks'} tone={recorded ? 'tone-lime' : ''} />
-      <Tile label="Launch checks" value="Updates, scans, telemetry" />
+      <Tile label="Launch checks" value={pingOn === false ? 'Updates, scans' : 'Updates, scans, usage ping'} />
     </div>
   );
 }

@@ -31,7 +31,7 @@ export function overlayText(flags: LaunchFlags): OverlayText {
     return { title: 'Scanning your PC', detail: 'Reading CPU, GPU, memory, laptop, and compatibility details.' };
   }
   if (!flags.pingDone) {
-    return { title: 'Finalising launch', detail: 'Sending anonymous launch telemetry.' };
+    return { title: 'Finalising launch', detail: 'Sending the usage ping, if it is on in Settings.' };
   }
   return { title: 'Opening Korvane', detail: 'Ready.' };
 }
