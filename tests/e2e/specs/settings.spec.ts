@@ -75,7 +75,7 @@ test('the ping carries a hash of the computer\'s name; switched off, it is not s
 
   const pingSwitch = page.getByRole('switch', { name: 'Usage ping' });
   await expect(pingSwitch).toHaveAttribute('aria-checked', 'true');
-  await expect(page.getByText(/^Once per launch Korvane sends its web service: the app version/)).toBeVisible();
+  await expect(page.getByText(/^Once per launch Korvane sends its web service the app version/)).toBeVisible();
   await page.getByText('Usage ping', { exact: true }).scrollIntoViewIfNeeded();
   await page.screenshot({ path: info.outputPath('usage-ping-on.png') });
 

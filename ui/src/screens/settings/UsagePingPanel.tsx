@@ -3,7 +3,7 @@ import type { UsagePing } from './use-usage-ping';
 
 /** Every field of the ping's body, in plain words; the core sends exactly these. */
 export const USAGE_PING_TEXT =
-  'Once per launch Korvane sends its web service: the app version, a random machine identifier, ' +
+  'Once per launch Korvane sends its web service the app version, a random machine identifier, ' +
   'the processor, its core count, the memory size, the graphics adapter, the motherboard, the ' +
   "Windows version, whether this PC is a laptop, a one-way hash of the computer's name, and the " +
   'ids of the tweaks applied. Switched off, nothing is sent. The choice holds for every account on ' +
