@@ -12,7 +12,7 @@
 namespace korvane::app {
 namespace {
 
-constexpr std::string_view kCommand = "undo";
+constexpr std::string_view kUndoCommand = "undo";
 
 struct UndoArguments {
     std::vector<std::string> ids;
@@ -21,7 +21,7 @@ struct UndoArguments {
     bool json = false;
 };
 
-Result<UndoArguments, std::string> parse_arguments(const std::vector<std::string>& args) {
+Result<UndoArguments, std::string> parse_undo_arguments(const std::vector<std::string>& args) {
     UndoArguments parsed;
     for (const std::string& arg : args) {
         if (arg == "--all") parsed.all = true;
@@ -39,11 +39,11 @@ Result<UndoArguments, std::string> parse_arguments(const std::vector<std::string
 
 int run_undo(const std::vector<std::string>& args, Streams streams) {
     if (!args.empty() && is_help_argument(args.front())) {
-        print_command_help(streams.out, kCommand);
+        print_command_help(streams.out, kUndoCommand);
         return kExitDone;
     }
-    auto parsed = parse_arguments(args);
-    if (!parsed) return usage_error(streams, kCommand, parsed.error());
+    auto parsed = parse_undo_arguments(args);
+    if (!parsed) return usage_error(streams, kUndoCommand, parsed.error());
 
     CoreSession core;
     auto catalogue_read = catalogue_from_core(core);
@@ -53,7 +53,7 @@ int run_undo(const std::vector<std::string>& args, Streams streams) {
     }
     const Catalogue& catalogue = *catalogue_read;
     for (const std::string& id : parsed->ids) {
-        if (catalogue.find(id) == nullptr) return usage_error(streams, kCommand, "no tweak \"" + id + "\" (see korvane list)");
+        if (catalogue.find(id) == nullptr) return usage_error(streams, kUndoCommand, "no tweak \"" + id + "\" (see korvane list)");
     }
 
     std::vector<std::string> ids = parsed->ids;
