@@ -3,7 +3,9 @@
 # KORVANE_CATALOGUE_PUBKEY. The development keys' secret halves are in tests/fixtures/keys for
 # everyone to read, and a plain-http service address can be answered by any program on the path
 # (on loopback, by any local program listening on the port): with either, anyone could serve a
-# "signed" update. Only a test build (KORVANE_TEST_BUILD) may be made with them.
+# "signed" update. Only a test build (KORVANE_TEST_BUILD) may be made with them. A Windows product
+# build also needs the release's Authenticode certificate: Smart App Control and SmartScreen block
+# or warn about unsigned programs, the installer and its uninstaller among them.
 #
 # Included by CMakeLists.txt before project(), and by tests/build with `cmake -P`: plain functions
 # over strings and files, nothing that needs a compiler.
@@ -105,6 +107,77 @@ function(korvane_product_settings_problems out)
     set(${out} "${problems}" PARENT_SCOPE)
 endfunction()
 
+# korvane_toolchain_targets_windows(<out> <toolchain file>): whether a build configured with this
+# toolchain file (or with none, "") makes Windows programs. Known before project() has loaded the
+# toolchain: a CMAKE_SYSTEM_NAME given on the command line, the toolchain file's own
+# set(CMAKE_SYSTEM_NAME Windows), or a Windows host building for itself.
+function(korvane_toolchain_targets_windows out toolchain)
+    set(windows FALSE)
+    if(DEFINED CMAKE_SYSTEM_NAME)
+        if(CMAKE_SYSTEM_NAME STREQUAL "Windows")
+            set(windows TRUE)
+        endif()
+    elseif(NOT toolchain STREQUAL "")
+        if(EXISTS "${toolchain}")
+            file(STRINGS "${toolchain}" lines REGEX "^[ \t]*set[ \t]*\\([ \t]*CMAKE_SYSTEM_NAME[ \t]+\"?Windows\"?[ \t]*\\)")
+            if(lines)
+                set(windows TRUE)
+            endif()
+        endif()
+    elseif(CMAKE_HOST_WIN32)
+        set(windows TRUE)
+    endif()
+    set(${out} ${windows} PARENT_SCOPE)
+endfunction()
+
+# korvane_signing_settings_problems(<out>
+#     CERT <file> KEY <file> PASSWORD_FILE <file> TIMESTAMP_URL <url> OSSLSIGNCODE <program>)
+# Sets <out> to the reasons these Authenticode settings cannot sign a Windows product build, each
+# one sentence; an empty list when they can. CERT is a PKCS#12 file (.pfx, .p12) that holds the
+# certificate chain and its key, or a certificate file (PEM or DER) whose private key is KEY.
+# PASSWORD_FILE (optional) holds the password of the PKCS#12 file or of the key. TIMESTAMP_URL
+# (optional) is an RFC 3161 time-stamp server; http is usual for them, their answers are signed.
+function(korvane_signing_settings_problems out)
+    cmake_parse_arguments(PARSE_ARGV 1 arg "" "CERT;KEY;PASSWORD_FILE;TIMESTAMP_URL;OSSLSIGNCODE" "")
+    # Read through "${...}": an unset argument must read as "", never as the variable's name.
+    set(cert "${arg_CERT}")
+    set(key "${arg_KEY}")
+    set(password_file "${arg_PASSWORD_FILE}")
+    set(timestamp_url "${arg_TIMESTAMP_URL}")
+    set(osslsigncode "${arg_OSSLSIGNCODE}")
+    set(problems "")
+
+    if(osslsigncode STREQUAL "" OR osslsigncode MATCHES "-NOTFOUND$")
+        list(APPEND problems "osslsigncode, which signs the programs, was not found (scripts/bootstrap installs it)")
+    endif()
+
+    string(TOLOWER "${cert}" cert_lowered)
+    if(cert STREQUAL "")
+        list(APPEND problems "KORVANE_SIGN_CERT is not set")
+    elseif(NOT EXISTS "${cert}" OR IS_DIRECTORY "${cert}")
+        list(APPEND problems "KORVANE_SIGN_CERT \"${cert}\" is not a file")
+    elseif(cert_lowered MATCHES "\\.(pfx|p12)$")
+        if(NOT key STREQUAL "")
+            list(APPEND problems "KORVANE_SIGN_KEY is set, but KORVANE_SIGN_CERT \"${cert}\" is a PKCS#12 file, which holds the key itself: leave KORVANE_SIGN_KEY empty")
+        endif()
+    elseif(key STREQUAL "")
+        list(APPEND problems "KORVANE_SIGN_KEY is not set, and KORVANE_SIGN_CERT \"${cert}\" is a certificate file without its private key")
+    elseif(NOT EXISTS "${key}" OR IS_DIRECTORY "${key}")
+        list(APPEND problems "KORVANE_SIGN_KEY \"${key}\" is not a file")
+    endif()
+
+    if(NOT password_file STREQUAL "" AND (NOT EXISTS "${password_file}" OR IS_DIRECTORY "${password_file}"))
+        list(APPEND problems "KORVANE_SIGN_PASSWORD_FILE \"${password_file}\" is not a file")
+    endif()
+
+    string(TOLOWER "${timestamp_url}" timestamp_lowered)
+    if(NOT timestamp_url STREQUAL "" AND NOT timestamp_lowered MATCHES "^https?://[^/?#@ ]+")
+        list(APPEND problems "KORVANE_SIGN_TIMESTAMP_URL \"${timestamp_url}\" is not an http or https address")
+    endif()
+
+    set(${out} "${problems}" PARENT_SCOPE)
+endfunction()
+
 # korvane_product_settings_message(<out> <problems>): the whole configure error for <problems>.
 function(korvane_product_settings_message out problems)
     set(text "This is a product build (KORVANE_TEST_BUILD is OFF), and its settings cannot ship:\n")
@@ -115,6 +188,11 @@ function(korvane_product_settings_message out problems)
         "A product build needs https addresses for KORVANE_SERVICE_URL and KORVANE_WEBSITE_URL, and "
         "KORVANE_UPDATE_PUBKEY and KORVANE_CATALOGUE_PUBKEY set to the release's two minisign public "
         "key lines, which differ from each other and from the test keys of tests/fixtures/keys.\n"
+        "A Windows product build also signs korvane.exe, korvane.com, its uninstaller and "
+        "KorvaneSetup.exe (Authenticode, with osslsigncode): KORVANE_SIGN_CERT names the release's "
+        "certificate, a PKCS#12 file (.pfx, .p12) or a certificate file whose private key is "
+        "KORVANE_SIGN_KEY; KORVANE_SIGN_PASSWORD_FILE may hold their password and "
+        "KORVANE_SIGN_TIMESTAMP_URL an RFC 3161 time-stamp server.\n"
         "For development and tests, configure a test build instead: a test preset (dev, run, "
         "windows-ci, windows-test, sanitize, tsan), or -DKORVANE_TEST_BUILD=ON, which allows the "
         "test keys and a loopback http address and says so in `korvane --version`.")
@@ -143,11 +221,33 @@ function(korvane_configure_settings fixture_keys)
     set(KORVANE_CATALOGUE_PUBKEY "${default_CATALOGUE_PUBKEY}" CACHE STRING
         "minisign public key line that signs the tweak catalogue")
 
+    # The Authenticode settings of a Windows build (cmake/signing.cmake signs with them). A test
+    # build signs with a certificate of its own, made in the build tree, and ignores them.
+    korvane_toolchain_targets_windows(targets_windows "${CMAKE_TOOLCHAIN_FILE}")
+    if(targets_windows)
+        set(KORVANE_SIGN_CERT "" CACHE FILEPATH
+            "Authenticode certificate of a product build: a PKCS#12 file (.pfx, .p12), or a certificate file with KORVANE_SIGN_KEY")
+        set(KORVANE_SIGN_KEY "" CACHE FILEPATH "Private key of KORVANE_SIGN_CERT when that is not a PKCS#12 file")
+        set(KORVANE_SIGN_PASSWORD_FILE "" CACHE FILEPATH "File holding the password of KORVANE_SIGN_CERT or KORVANE_SIGN_KEY (optional)")
+        set(KORVANE_SIGN_TIMESTAMP_URL "" CACHE STRING "RFC 3161 time-stamp server for the signatures (optional)")
+        find_program(KORVANE_OSSLSIGNCODE osslsigncode)
+    endif()
+
     if(NOT KORVANE_TEST_BUILD)
         korvane_product_settings_problems(problems
             SERVICE_URL "${KORVANE_SERVICE_URL}" WEBSITE_URL "${KORVANE_WEBSITE_URL}"
             UPDATE_PUBKEY "${KORVANE_UPDATE_PUBKEY}" CATALOGUE_PUBKEY "${KORVANE_CATALOGUE_PUBKEY}"
             FIXTURE_KEYS ${fixture_keys})
+        if(targets_windows)
+            korvane_signing_settings_problems(signing_problems
+                CERT "${KORVANE_SIGN_CERT}" KEY "${KORVANE_SIGN_KEY}" PASSWORD_FILE "${KORVANE_SIGN_PASSWORD_FILE}"
+                TIMESTAMP_URL "${KORVANE_SIGN_TIMESTAMP_URL}" OSSLSIGNCODE "${KORVANE_OSSLSIGNCODE}")
+            list(APPEND problems ${signing_problems})
+            if(NOT signing_problems AND KORVANE_SIGN_TIMESTAMP_URL STREQUAL "")
+                message(WARNING "KORVANE_SIGN_TIMESTAMP_URL is not set: the signatures carry no time stamp and stop "
+                                "verifying when the certificate expires.")
+            endif()
+        endif()
         if(problems)
             korvane_product_settings_message(text "${problems}")
             message(FATAL_ERROR "${text}")

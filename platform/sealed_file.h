@@ -11,17 +11,23 @@
 
 namespace korvane::platform {
 
-// A file written into a fresh folder of its own under the user's temporary folder, then held
-// open read-only until it is dropped. Windows gives the folder an access list of SYSTEM and
-// Administrators only (the elevated program, not the user's ordinary processes) and the held
-// handle denies everyone writing, renaming and deleting; the simulated host makes the folder
-// 0700 and the file 0500. Dropping it closes the handle and removes the file and its folder.
+// A file written into a fresh folder of its own with an unguessable name (32 random hex digits)
+// under the machine's updates folder, <machine data folder>\updates (platform/machine_data.h),
+// which only administrators may change; then held open read-only until it is dropped. Windows
+// makes both folders owned by Administrators with a protected access list of SYSTEM and
+// Administrators only (nothing inherited from ProgramData, where users may create folders), and
+// the held handle denies everyone writing, renaming and deleting; the simulated host uses
+// <sim root>/ProgramData/Korvane/updates, both folders 0700 (a link in place of the updates folder
+// refused) and the file 0500. Dropping it closes the handle and removes the file and its folder
+// (a folder that a program started from it still holds stays behind). Each new seal first removes
+// the folders that earlier ones left behind and nothing uses any more (no seal holds it, no
+// program started from it still runs there), through handles that never follow a link; a folder
+// that cannot be removed stays for a later seal.
 class SealedFile {
 public:
     // `file_name` is a plain name (no folders). The bytes are flushed to disk before the file is
     // reopened for reading.
-    static OsResult<SealedFile> create(std::string_view folder_prefix, std::string_view file_name,
-                                       std::string_view bytes);
+    static OsResult<SealedFile> create(std::string_view file_name, std::string_view bytes);
 
     SealedFile(SealedFile&&) noexcept;
     SealedFile& operator=(SealedFile&&) noexcept;

@@ -137,6 +137,16 @@ void BridgeHost::handle_message(std::string_view message_text, ReplyFn reply) {
         handle_selection_file(cmd, id, request->args, std::move(reply));
         return;
     }
+    // After an update: the installer has started the new version, so this one only leaves.
+    if (cmd == "app_quit") {
+        if (controls_ == nullptr) {
+            reply(reply_text(id, fail(std::string("Quitting is not available here."))));
+            return;
+        }
+        resolve_null();
+        controls_->quit();
+        return;
+    }
     if (cmd == "app_restart") {
         if (controls_ == nullptr) {
             reply(reply_text(id, fail(std::string("Restarting is not available here."))));

@@ -34,6 +34,8 @@ std::string configured_website_url();
 //   open_url {url}: http, https, mailto and tel only (see url_check.h), answered from a thread
 //       of its own once the desktop took the address or could not (then the page offers it to copy);
 //   app_restart: starts the program again, then quits through WindowControls;
+//   app_quit: quits through WindowControls (after an update, whose installer starts the new
+//       version itself); refused without a window, as app_restart is;
 //   website_url: the vendor's web site address, as text (the page has no settings of its own);
 //   save_selection_file {suggestedName, text}: the window's save dialog, then the text written
 //       to the chosen file; the file's name, or null when the user cancelled;

@@ -46,7 +46,7 @@ Reply install() {
     const auto done = [&]() -> Result<void, std::string> {
         auto installer = fetch_verified_package(offer, app::load_settings().update_pubkey);
         if (!installer) return fail(std::move(installer).error());
-        return run_installer(*installer, quiet_install_arguments());
+        return run_installer(*installer, quiet_install_arguments(), offer.version);
         // The sealed installer and its folder are removed here, whatever happened.
     }();
     std::lock_guard lock(kept().mutex);

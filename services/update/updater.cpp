@@ -5,7 +5,7 @@
 
 #include "platform/http_client.h"
 #include "platform/http_url.h"
-#include "platform/process.h"
+#include "platform/detached_process.h"
 #include "services/update/package_signature.h"
 #include "services/update/version.h"
 
@@ -62,7 +62,7 @@ Result<platform::SealedFile, std::string> fetch_verified_package(const UpdateOff
     if (auto verified = verify_package(*package, offer.signature, public_key, offer.version); !verified) {
         return fail(std::move(verified).error());
     }
-    auto sealed = platform::SealedFile::create(kDownloadFolderPrefix, installer_file_name(), *package);
+    auto sealed = platform::SealedFile::create(installer_file_name(), *package);
     if (!sealed) return fail("the installer could not be saved: " + sealed.error().message);
     // What runs is what is on disk under the seal; it must be what was checked.
     auto on_disk = sealed->read_back(limits.max_bytes);
@@ -72,9 +72,9 @@ Result<platform::SealedFile, std::string> fetch_verified_package(const UpdateOff
 }
 
 Result<void, std::string> run_installer(const platform::SealedFile& installer,
-                                        const std::vector<std::string>& arguments,
+                                        const std::vector<std::string>& arguments, std::string_view version,
                                         std::chrono::milliseconds timeout) {
-    auto child = platform::ChildProcess::start(installer.path().string(), arguments);
+    auto child = platform::DetachedProcess::start(installer.path(), arguments, installer.folder());
     if (!child) return fail("the installer could not be started: " + child.error().message);
     const auto deadline = Clock::now() + timeout;
     while (true) {
@@ -82,14 +82,19 @@ Result<void, std::string> run_installer(const platform::SealedFile& installer,
         if (!exited) return fail("the installer could not be waited for: " + exited.error().message);
         if (exited->has_value()) {
             if (**exited != 0) return fail("the installer exited with code " + std::to_string(**exited));
-            return {};
+            break;
         }
-        if (Clock::now() >= deadline) {
-            (void)child->terminate();
-            return fail(std::string("the installer did not finish in time"));
-        }
+        // Ending an installer half way could leave no program at all: it is left to finish.
+        if (Clock::now() >= deadline) return fail(std::string("the installer did not finish in time"));
         std::this_thread::sleep_for(kInstallerPoll);
     }
+    // An installer that skipped a file it could not write may still exit with code 0.
+    auto installed = installed_program_version();
+    if (!installed) return fail("the installed program could not be checked: " + installed.error());
+    if (*installed != version) {
+        return fail("the installed program is version " + *installed + ", not " + std::string(version));
+    }
+    return {};
 }
 
 }  // namespace korvane::services::update

@@ -21,14 +21,19 @@ inline constexpr std::chrono::milliseconds kDownloadTimeout{300'000};
 // this is not ours.
 inline constexpr std::size_t kMaxPackageBytes = 32 * 1024 * 1024;
 inline constexpr std::chrono::milliseconds kInstallerTimeout{600'000};
-// The private folder under the temporary folder is named after this.
-inline constexpr std::string_view kDownloadFolderPrefix = "korvane-update-";
 
 // This build's member of the manifest's "platforms" ("windows-x86_64" or "linux-x86_64"), the
-// installer's file name and the arguments that make it install without asking anything.
+// installer's file name and the arguments that make it install without asking anything and start
+// the installed program once it is done (Korvane never restarts itself after an update).
 std::string_view platform_key();
 std::string_view installer_file_name();
 std::vector<std::string> quiet_install_arguments();
+
+// The version that the installed program carries now: Windows reads korvane.exe's version
+// resource in the running program's folder (where the installer installs), the simulated host
+// runs <sim root>/Program Files/Korvane/korvane --version. Refused (a lower-case reason) when it
+// cannot be read.
+Result<std::string, std::string> installed_program_version();
 
 // GETs the manifest from `service_url` and answers its offer when its version is strictly
 // higher than `current_version`, nullopt when it is not. Refused (a lower-case reason) when the
@@ -51,10 +56,12 @@ Result<platform::SealedFile, std::string> fetch_verified_package(const UpdateOff
                                                                  std::string_view public_key,
                                                                  const DownloadLimits& limits = {});
 
-// Runs the sealed installer with `arguments` and waits for it (at most `timeout`, after which it
-// is ended); refused unless it exits with code 0.
+// Starts the sealed installer with `arguments` from its own folder as a process of its own
+// (platform/detached_process.h: a crash or exit of this program never ends an install half done)
+// and waits for it, at most `timeout`; refused unless it exits with code 0 and the installed
+// program then carries `version`. An installer still running at the time-out is left to finish.
 Result<void, std::string> run_installer(const platform::SealedFile& installer,
-                                        const std::vector<std::string>& arguments,
+                                        const std::vector<std::string>& arguments, std::string_view version,
                                         std::chrono::milliseconds timeout = kInstallerTimeout);
 
 }  // namespace korvane::services::update

@@ -112,6 +112,16 @@ TEST_F(BridgeHostTest, RestartStartsTheNewInstanceBeforeQuitting) {
     EXPECT_TRUE(controls.calls.empty()) << "a failed restart keeps this instance running";
 }
 
+TEST_F(BridgeHostTest, QuitEndsThisInstanceAndStartsNoOther) {
+    BridgeHost host(dispatcher, &controls, fake_desktop());
+    EXPECT_EQ(send(host, R"({"id": 5, "cmd": "app_quit", "args": {}})"), resolved(5, nullptr));
+    EXPECT_EQ(controls.calls, std::vector<std::string>{"quit"});
+    EXPECT_TRUE(log.empty()) << "the installer starts the new version, not this one";
+
+    BridgeHost windowless(dispatcher, nullptr, fake_desktop());
+    EXPECT_EQ(send(windowless, R"({"id": 6, "cmd": "app_quit", "args": {}})"), rejected(6, "Quitting is not available here."));
+}
+
 TEST_F(BridgeHostTest, OpenUrlHandsOnlyWebMailAndPhoneAddressesToTheDesktop) {
     const std::pair<std::string, std::string> accepted[] = {
         {"https://korvane.example/help", "https://korvane.example/help"},

@@ -113,8 +113,9 @@ protected:
     fs::path installer_note() const { return sim_root() / "installer-ran"; }
     static bool download_folders_left() {
         std::error_code ignored;
-        for (const auto& entry : fs::directory_iterator(platform::sim::user_temp(), ignored)) {
-            if (entry.path().filename().string().starts_with(services::update::kDownloadFolderPrefix)) return true;
+        for ([[maybe_unused]] const auto& entry :
+             fs::directory_iterator(platform::sim::sim_root() / "ProgramData/Korvane/updates", ignored)) {
+            return true;
         }
         return false;
     }
@@ -125,11 +126,16 @@ protected:
 TEST_F(ServiceTamperTest, TheIntactUpdateRunsQuietlySoARefusalWouldShow) {
     const Signed s = installer_signed();
     TamperService service(Served{.package = s.message, .signature = s.signature});
+    // What the install leaves: a program that names the offered version.
+    const fs::path program = sim_root() / "Program Files/Korvane/korvane";
+    fs::create_directories(program.parent_path());
+    std::ofstream(program) << "#!/bin/sh\necho 'Korvane 0.1.80'\n";
+    fs::permissions(program, fs::perms::owner_all);
     const Reply installed = check_and_install(service);
     ASSERT_TRUE(installed) << installed.error();
     std::stringstream note;
     note << std::ifstream(installer_note()).rdbuf();
-    EXPECT_EQ(note.str(), "--quiet\n");
+    EXPECT_EQ(note.str(), "--quiet --relaunch\n");
     EXPECT_FALSE(download_folders_left());
 }
 

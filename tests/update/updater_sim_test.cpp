@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 
 #include <atomic>
+#include <thread>
 
 #include "platform/files.h"
 
@@ -71,14 +72,21 @@ private:
 
 class UpdaterTest : public testing::RegistrySandbox {
 protected:
+    static fs::path updates_folder() { return platform::sim::sim_root() / "ProgramData/Korvane/updates"; }
     // The folders the downloads were sealed in that are still there.
     static std::vector<fs::path> download_folders() {
         std::vector<fs::path> found;
         std::error_code ignored;
-        for (const auto& entry : fs::directory_iterator(platform::sim::user_temp(), ignored)) {
-            if (entry.path().filename().string().starts_with(kDownloadFolderPrefix)) found.push_back(entry.path());
-        }
+        for (const auto& entry : fs::directory_iterator(updates_folder(), ignored)) found.push_back(entry.path());
         return found;
+    }
+    // What the installer leaves as the installed program: a stand-in that answers --version.
+    static void install_program(std::string_view version) {
+        const fs::path program = platform::sim::sim_root() / "Program Files/Korvane/korvane";
+        fs::create_directories(program.parent_path());
+        ASSERT_TRUE(platform::replace_file_atomically(program, "#!/bin/sh\necho 'Korvane " + std::string(version) +
+                                                            " (test build)'\n"));
+        fs::permissions(program, fs::perms::owner_all);
     }
 };
 
@@ -112,9 +120,20 @@ TEST_F(UpdaterTest, AVerifiedDownloadIsSealedWithExactlyTheSignedBytes) {
     ASSERT_TRUE(sealed) << sealed.error();
     EXPECT_EQ(platform::read_whole_file(sealed->path()).value(), signature_fixture("message.json"));
     EXPECT_EQ(sealed->path().parent_path(), sealed->folder());
-    struct stat folder {};
-    ASSERT_EQ(::stat(sealed->folder().c_str(), &folder), 0);
-    EXPECT_EQ(folder.st_mode & 0777, 0700u);
+    // A fresh folder with an unguessable name, under the machine's folder, that only its owner may enter.
+    EXPECT_EQ(sealed->folder().parent_path(), updates_folder());
+    const std::string name = sealed->folder().filename().string();
+    EXPECT_EQ(name.size(), 32u) << name;
+    EXPECT_EQ(name.find_first_not_of("0123456789abcdef"), std::string::npos) << name;
+    for (const fs::path& made : {updates_folder(), sealed->folder()}) {
+        struct stat folder {};
+        ASSERT_EQ(::stat(made.c_str(), &folder), 0);
+        EXPECT_EQ(folder.st_mode & 0777, 0700u) << made;
+    }
+    auto second = platform::SealedFile::create(installer_file_name(), "second");
+    ASSERT_TRUE(second) << second.error().message;
+    EXPECT_NE(second->folder(), sealed->folder());
+    { auto dropped = std::move(second).value(); }
     EXPECT_EQ(download_folders(), std::vector<fs::path>{sealed->folder()});
 
     const fs::path folder_path = sealed->folder();
@@ -147,28 +166,56 @@ TEST_F(UpdaterTest, RefusedDownloadsLeaveNothingOnDisk) {
     }
 }
 
-TEST_F(UpdaterTest, TheInstallerRunsWithItsArgumentsAndMustSucceed) {
+// The installer runs from its own folder; its exit code and the installed program's version
+// both decide the outcome.
+TEST_F(UpdaterTest, TheInstallerMustSucceedAndLeaveTheNewVersionInstalled) {
     const fs::path record = sim_root() / "installer-runs";
-    const std::string script = "#!/bin/sh\necho \"$*\" >> '" + record.string() + "'\n[ \"$1\" = --quiet ]\n";
-    {
-        auto sealed = platform::SealedFile::create(kDownloadFolderPrefix, installer_file_name(), script);
-        ASSERT_TRUE(sealed) << sealed.error().message;
-        const auto ran = run_installer(*sealed, quiet_install_arguments());
-        EXPECT_TRUE(ran) << ran.error();
-        const auto refused = run_installer(*sealed, {"--interactive"});
-        ASSERT_FALSE(refused);
-        EXPECT_EQ(refused.error(), "the installer exited with code 1");
+    const struct {
+        const char* name;
+        int exit_code;
+        const char* installed;  // nullptr: nothing installed
+        const char* error;      // nullptr: success; else the start of the reason
+    } cases[] = {
+        {"installed", 0, "0.1.80", nullptr},
+        {"failed", 3, "0.1.80", "the installer exited with code 3"},
+        {"exit 0, old version left", 0, "0.1.79", "the installed program is version 0.1.79, not 0.1.80"},
+        {"exit 0, no program", 0, nullptr, "the installed program could not be checked: "},
+    };
+    for (const auto& c : cases) {
+        std::error_code ignored;
+        fs::remove_all(sim_root() / "Program Files", ignored);
+        if (c.installed != nullptr) install_program(c.installed);
+        const std::string script = "#!/bin/sh\necho \"$* in $(pwd)\" > '" + record.string() + "'\nexit " +
+                                   std::to_string(c.exit_code) + "\n";
+        fs::path folder;
+        {
+            auto sealed = platform::SealedFile::create(installer_file_name(), script);
+            ASSERT_TRUE(sealed) << sealed.error().message;
+            folder = sealed->folder();
+            const auto ran = run_installer(*sealed, quiet_install_arguments(), "0.1.80");
+            if (c.error == nullptr) {
+                EXPECT_TRUE(ran) << c.name << ": " << ran.error();
+            } else {
+                ASSERT_FALSE(ran) << c.name;
+                EXPECT_TRUE(ran.error().starts_with(c.error)) << c.name << ": " << ran.error();
+            }
+        }
+        EXPECT_EQ(platform::read_whole_file(record).value(), "--quiet --relaunch in " + folder.string() + "\n") << c.name;
+        EXPECT_TRUE(download_folders().empty()) << c.name;
     }
-    EXPECT_EQ(platform::read_whole_file(record).value(), "--quiet\n--interactive\n");
-    EXPECT_TRUE(download_folders().empty());
 }
 
-TEST_F(UpdaterTest, AnInstallerThatHangsIsEnded) {
-    auto sealed = platform::SealedFile::create(kDownloadFolderPrefix, installer_file_name(), "#!/bin/sh\nsleep 30\n");
+// Ending an installer half way could leave no program: at the time-out it is left to finish.
+TEST_F(UpdaterTest, AnInstallerPastTheTimeOutRunsOn) {
+    const fs::path finished = sim_root() / "installer-finished";
+    auto sealed = platform::SealedFile::create(installer_file_name(),
+                                               "#!/bin/sh\nsleep 1\ntouch '" + finished.string() + "'\n");
     ASSERT_TRUE(sealed) << sealed.error().message;
-    const auto ran = run_installer(*sealed, quiet_install_arguments(), 300ms);
+    const auto ran = run_installer(*sealed, quiet_install_arguments(), "0.1.80", 100ms);
     ASSERT_FALSE(ran);
     EXPECT_EQ(ran.error(), "the installer did not finish in time");
+    for (int waited = 0; waited < 100 && !fs::exists(finished); ++waited) std::this_thread::sleep_for(50ms);
+    EXPECT_TRUE(fs::exists(finished));
 }
 
 // The commands keep the update the check found; the page never names one.

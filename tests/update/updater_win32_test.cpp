@@ -10,7 +10,9 @@
 #include <string>
 #include <vector>
 
+#include "platform/detached_process.h"
 #include "platform/files.h"
+#include "platform/machine_data.h"
 #include "tests/support/fake_powershell.h"
 
 namespace korvane::services::update {
@@ -71,15 +73,18 @@ TEST(SealedFileWin32Test, HoldsTheBytesInAFreshFolderThatNobodyElseCanChangeAndR
     std::string bytes(300 * 1024, '\0');
     for (std::size_t i = 0; i < bytes.size(); ++i) bytes[i] = static_cast<char>(i * 7 + i / 251);
 
-    auto sealed = platform::SealedFile::create(kDownloadFolderPrefix, "KorvaneSetup.exe", bytes);
+    auto sealed = platform::SealedFile::create("KorvaneSetup.exe", bytes);
     ASSERT_TRUE(sealed) << sealed.error().message;
-    auto other = platform::SealedFile::create(kDownloadFolderPrefix, "KorvaneSetup.exe", "second");
+    auto other = platform::SealedFile::create("KorvaneSetup.exe", "second");
     ASSERT_TRUE(other) << other.error().message;
     const fs::path file = sealed->path();
     const fs::path folder = sealed->folder();
     EXPECT_EQ(file, folder / L"KorvaneSetup.exe");
-    EXPECT_EQ(fs::equivalent(folder.parent_path(), temp.path()), true) << folder;
-    EXPECT_TRUE(folder.filename().wstring().starts_with(L"korvane-update-")) << folder;
+    // Under the machine's folder, not the user's temporary one, with an unguessable name.
+    EXPECT_TRUE(temp.entries().empty());
+    EXPECT_EQ(fs::equivalent(folder.parent_path(), platform::machine_data_folder().value() / L"updates"), true) << folder;
+    EXPECT_EQ(folder.filename().wstring().size(), 32u) << folder;
+    EXPECT_EQ(folder.filename().wstring().find_first_not_of(L"0123456789abcdef"), std::wstring::npos) << folder;
     EXPECT_NE(other->folder(), folder);
     EXPECT_EQ(std::distance(fs::directory_iterator(folder), fs::directory_iterator()), 1);
 
@@ -102,16 +107,47 @@ TEST(SealedFileWin32Test, HoldsTheBytesInAFreshFolderThatNobodyElseCanChangeAndR
     { auto dropped = std::move(sealed).value(); }
     EXPECT_FALSE(fs::exists(file));
     EXPECT_FALSE(fs::exists(folder));
+    const fs::path other_folder = other->folder();
     { auto dropped = std::move(other).value(); }
-    EXPECT_TRUE(temp.entries().empty());
+    EXPECT_FALSE(fs::exists(other_folder));
 }
 
 TEST(SealedFileWin32Test, RefusesNamesThatLeaveItsFolder) {
     const TemporaryFolder temp(L"korvane-sealed-");
     for (const char* name : {"", ".", "..", "..\\KorvaneSetup.exe", "sub/KorvaneSetup.exe", "C:KorvaneSetup.exe"}) {
-        EXPECT_FALSE(platform::SealedFile::create(kDownloadFolderPrefix, name, "x")) << name;
+        EXPECT_FALSE(platform::SealedFile::create(name, "x")) << name;
     }
     EXPECT_TRUE(temp.entries().empty());
+}
+
+// What an installer still running at its time-out leaves: the seal's folder with more inside.
+TEST(SealedFileWin32Test, ANewSealRemovesLeftFoldersOnceNothingHoldsThem) {
+    const TemporaryFolder temp(L"korvane-sealed-");
+    fs::path left;
+    {
+        auto first = platform::SealedFile::create("KorvaneSetup.exe", "first");
+        ASSERT_TRUE(first) << first.error().message;
+        left = first->folder();
+    }
+    fs::create_directories(left / L"plugins\\deeper");
+    ASSERT_TRUE(platform::replace_file_atomically(left / L"plugins\\deeper\\setup.log", "log"));
+    ASSERT_TRUE(platform::replace_file_atomically(left / L"KorvaneSetup.exe", "still running"));
+    // A file that a running program holds, as its image or its current folder would be held.
+    HANDLE held = CreateFileW((left / L"KorvaneSetup.exe").c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,
+                              OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    ASSERT_NE(held, INVALID_HANDLE_VALUE);
+
+    auto next = platform::SealedFile::create("KorvaneSetup.exe", "next");
+    ASSERT_TRUE(next) << next.error().message;
+    EXPECT_TRUE(fs::exists(left / L"KorvaneSetup.exe")) << "a folder in use stays";
+    CloseHandle(held);
+
+    auto last = platform::SealedFile::create("KorvaneSetup.exe", "last");
+    ASSERT_TRUE(last) << last.error().message;
+    EXPECT_FALSE(fs::exists(left));
+    // The seals still held are not earlier folders to remove.
+    EXPECT_EQ(next->read_back(100).value(), "next");
+    EXPECT_TRUE(fs::exists(next->folder()));
 }
 
 // The install step runs the sealed program itself (here the PowerShell stand-in, which records
@@ -123,7 +159,7 @@ protected:
     platform::SealedFile sealed_stand_in() {
         const auto program = platform::read_whole_file(testing::fake_powershell_path());
         EXPECT_TRUE(program) << program.error().message;
-        auto sealed = platform::SealedFile::create(kDownloadFolderPrefix, installer_file_name(), program.value());
+        auto sealed = platform::SealedFile::create(installer_file_name(), program.value());
         EXPECT_TRUE(sealed) << sealed.error().message;
         return std::move(sealed).value();
     }
@@ -133,32 +169,46 @@ protected:
     TemporaryFolder temp_;
 };
 
-TEST_F(InstallStepWin32Test, RunsTheSealedInstallerQuietlyAndRefusesAFailedOne) {
+// korvane.exe is not beside the test program: an exit code 0 alone is not a success.
+TEST_F(InstallStepWin32Test, RunsTheSealedInstallerQuietlyAndChecksWhatItLeft) {
     EXPECT_EQ(installer_file_name(), "KorvaneSetup.exe");
     {
         const auto sealed = sealed_stand_in();
-        const auto ran = run_installer(sealed, quiet_install_arguments());
-        EXPECT_TRUE(ran) << ran.error();
-        const auto refused = run_installer(sealed, {"/S", "fake:exit=2"});
+        const auto ran = run_installer(sealed, quiet_install_arguments(), "0.1.80");
+        ASSERT_FALSE(ran);
+        EXPECT_TRUE(ran.error().starts_with("the installed program could not be checked: ")) << ran.error();
+        const auto refused = run_installer(sealed, {"/S", "fake:exit=2"}, "0.1.80");
         ASSERT_FALSE(refused);
         EXPECT_EQ(refused.error(), "the installer exited with code 2");
     }
     const auto runs = journal_.runs();
     ASSERT_EQ(runs.size(), 2u);
-    EXPECT_EQ(runs[0].at("args"), Json::array({"/S"}));
+    EXPECT_EQ(runs[0].at("args"), Json::array({"/S", "/RELAUNCH"}));
     EXPECT_EQ(runs[1].at("args"), Json::array({"/S", "fake:exit=2"}));
-    EXPECT_TRUE(temp_.entries().empty());
 }
 
-TEST_F(InstallStepWin32Test, AnInstallerThatHangsIsEnded) {
+// The installer is a process of its own: in no job of ours (a kill-on-close job would end it
+// with Korvane), started from its sealed folder, and not ended at the time-out.
+TEST_F(InstallStepWin32Test, TheInstallerRunsOutsideAnyJobFromItsFolderAndOutlivesTheTimeOut) {
     auto sealed = sealed_stand_in();
-    const auto ran = run_installer(sealed, {"/S", "fake:sleep=30"}, 500ms);
+    const std::string arguments[] = {"/S", "fake:sleep=3"};
+    auto started = platform::DetachedProcess::start(sealed.path(), arguments, sealed.folder());
+    ASSERT_TRUE(started) << started.error().message;
+    const HANDLE process = OpenProcess(PROCESS_QUERY_INFORMATION | SYNCHRONIZE, FALSE, started->id());
+    ASSERT_NE(process, nullptr);
+    BOOL in_job = TRUE;
+    ASSERT_TRUE(IsProcessInJob(process, nullptr, &in_job)) << GetLastError();
+    EXPECT_FALSE(in_job);
+    { auto dropped = std::move(started).value(); }
+    EXPECT_EQ(WaitForSingleObject(process, 0), static_cast<DWORD>(WAIT_TIMEOUT)) << "ended when its handle was dropped";
+    EXPECT_EQ(WaitForSingleObject(process, 20'000), static_cast<DWORD>(WAIT_OBJECT_0));
+    CloseHandle(process);
+
+    const auto ran = run_installer(sealed, {"/S", "fake:sleep=3"}, "0.1.80", 300ms);
     ASSERT_FALSE(ran);
     EXPECT_EQ(ran.error(), "the installer did not finish in time");
-    // Ended, so nothing holds the file any more: it goes with the seal.
-    const fs::path folder = sealed.folder();
-    { auto dropped = std::move(sealed); }
-    EXPECT_FALSE(fs::exists(folder));
+    // Still running, so it still holds its file and folder.
+    EXPECT_FALSE(DeleteFileW(sealed.path().c_str()));
 }
 
 }  // namespace

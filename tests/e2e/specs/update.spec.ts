@@ -1,7 +1,8 @@
 // Self-update at launch against a web service of this file's own (its update key, its manifest):
-// no update, a good update (the fixture installer runs with --quiet once and the program starts
-// again), and every package that must be refused. Each journey runs its own `korvane --serve` in
-// a process group of its own, so the instance an update restarts is stopped with it.
+// no update, a good update (the fixture installer runs with --quiet --relaunch once, installs the
+// new version, starts it, and the old program quits), and every package that must be refused.
+// Each journey runs its own `korvane --serve` on a simulated machine of its own; the installer
+// runs in a session of its own, so stopping ends every process of that machine.
 import { spawn, type ChildProcess } from 'node:child_process';
 import { existsSync, mkdtempSync, readdirSync, readFileSync, rmSync } from 'node:fs';
 import { tmpdir } from 'node:os';
@@ -9,6 +10,7 @@ import { dirname, join, resolve } from 'node:path';
 import { createInterface } from 'node:readline';
 import { fileURLToPath } from 'node:url';
 import { expect, test, type Page } from '@playwright/test';
+import { endProcessesOf, processesOf } from '../support/instance';
 // A plain ES module of the repository (no type declarations; Playwright does not type-check).
 import { startService } from '../../fixtures/service/server.mjs';
 
@@ -33,7 +35,7 @@ interface Running {
   nextUrl(timeout: number): Promise<string>;
   /** What the fixture installer noted, one line per run. */
   installerRuns(): string[];
-  /** Update folders left in the simulated user's temporary folder. */
+  /** Update folders left in the machine's updates folder. */
   leftDownloads(): string[];
   stop(): Promise<void>;
 }
@@ -62,9 +64,9 @@ function start(serviceUrl = service.url): Promise<Running> {
       KORVANE_WEBSITE_URL: `${service.url}/`,
       KORVANE_CATALOGUE_PUBKEY: service.keys.catalogue.publicKey,
       KORVANE_UPDATE_PUBKEY: service.keys.update.publicKey,
+      // What the program the fixture installer installs hands its arguments on to.
+      KORVANE_TEST_PROGRAM: korvaneExe,
     },
-    // A group of its own: the restarted program and the installer stay in it.
-    detached: true,
     stdio: ['ignore', 'pipe', 'inherit'],
   });
   const urls: string[] = [];
@@ -97,18 +99,11 @@ function start(serviceUrl = service.url): Promise<Running> {
       return existsSync(log) ? readFileSync(log, 'utf8').split('\n').filter(Boolean) : [];
     },
     leftDownloads() {
-      const temp = join(simRoot, 'Users/Me/AppData/Local/Temp');
-      return existsSync(temp) ? readdirSync(temp).filter((name) => name.startsWith('korvane-update-')) : [];
+      const updates = join(simRoot, 'ProgramData/Korvane/updates');
+      return existsSync(updates) ? readdirSync(updates) : [];
     },
     async stop() {
-      for (const [signal, wait] of [['SIGTERM', 5000], ['SIGKILL', 0]] as const) {
-        try {
-          process.kill(-child.pid!, signal);
-        } catch {
-          break; // the group is gone
-        }
-        await new Promise((done) => setTimeout(done, wait));
-      }
+      await endProcessesOf(simRoot);
       rmSync(simRoot, { recursive: true, force: true });
     },
   };
@@ -135,7 +130,7 @@ test('no update: an equal or lower version lets the page open with no toast', as
   }
 });
 
-test('a good update: "Updating Korvane", the installer once with --quiet, then the program starts again', async ({ page }, info) => {
+test('a good update: "Updating Korvane", the installer once, which starts the new version, and the old one quits', async ({ page }, info) => {
   // The download takes a moment, so that the overlay's install state can be seen.
   service.setControl({ update: { version: NEWER }, delay: { [`/downloads/korvane-${NEWER}.bin`]: 3000 } });
   const korvane = await start();
@@ -150,8 +145,10 @@ test('a good update: "Updating Korvane", the installer once with --quiet, then t
   service.setControl({ update: { version: '0.1.79' } });
   expect(next).not.toBe(korvane.urls[0]);
   await expect.poll(() => korvane.child.exitCode).toBe(0);
-  expect(korvane.installerRuns()).toEqual(['ran:--quiet']);
+  expect(korvane.installerRuns()).toEqual(['ran:--quiet --relaunch']);
   expect(korvane.leftDownloads()).toEqual([]);
+  // Only the version the installer started runs on: the old one did not start one of its own.
+  await expect.poll(() => processesOf(korvane.simRoot).length).toBe(1);
   expect((await fetch(next.replace(/#.*$/, ''))).status).toBe(200);
   // The overlay never lifted on the old page.
   await expect(overlay(page)).toHaveAttribute('data-state', 'shown');
@@ -204,7 +201,9 @@ test('after a refused update, "Install update" retries and installs once the pac
   await expect(page.getByRole('button', { name: 'Updating...' })).toBeDisabled();
   await restarted;
   service.setControl({ update: { version: '0.1.79' } });
-  expect(korvane.installerRuns()).toEqual(['ran:--quiet']);
+  expect(korvane.installerRuns()).toEqual(['ran:--quiet --relaunch']);
+  await expect.poll(() => korvane.child.exitCode).toBe(0);
+  await expect.poll(() => processesOf(korvane.simRoot).length).toBe(1);
 });
 
 test('a manifest over plain http to another host is never requested, and nothing is shown', async ({ page }) => {

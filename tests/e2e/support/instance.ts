@@ -3,7 +3,7 @@
 // the run's test web service. The shared instance of global-setup serves the journeys that do
 // not change the machine.
 import { execFileSync, spawn, type ChildProcess } from 'node:child_process';
-import { existsSync, mkdtempSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
+import { existsSync, mkdtempSync, readdirSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { dirname, join, resolve } from 'node:path';
 import { createInterface } from 'node:readline';
@@ -65,6 +65,48 @@ async function halt(child: ChildProcess): Promise<void> {
   clearTimeout(timer);
 }
 
+/**
+ * The live processes whose environment names `simRoot` as their simulated machine: the program,
+ * and whatever it started in a session of its own (an update's installer and the version that
+ * installer starts), which no process group reaches.
+ */
+export function processesOf(simRoot: string): number[] {
+  const wanted = `KORVANE_SIM_ROOT=${simRoot}`;
+  const found: number[] = [];
+  for (const name of readdirSync('/proc')) {
+    if (!/^\d+$/.test(name)) continue;
+    const pid = Number(name);
+    if (pid === process.pid || pid === process.ppid) continue;
+    let environ: string;
+    try {
+      // A zombie's environment reads empty: it is already gone.
+      environ = readFileSync(`/proc/${name}/environ`, 'latin1');
+    } catch {
+      continue; // ended meanwhile, or not ours to read
+    }
+    if (environ.split('\0').includes(wanted)) found.push(pid);
+  }
+  return found;
+}
+
+/** Ends every process of `simRoot` (processesOf): SIGTERM, then SIGKILL for what is left after 5 s. */
+export async function endProcessesOf(simRoot: string): Promise<void> {
+  for (const [signal, wait] of [['SIGTERM', 5000], ['SIGKILL', 2000]] as const) {
+    const pids = processesOf(simRoot);
+    if (pids.length === 0) return;
+    for (const pid of pids) {
+      try {
+        process.kill(pid, signal);
+      } catch {
+        // already gone
+      }
+    }
+    for (const deadline = Date.now() + wait; Date.now() < deadline && processesOf(simRoot).length > 0; ) {
+      await new Promise((done) => setTimeout(done, 100));
+    }
+  }
+}
+
 export interface MachineSetup {
   /** machine.json, written before the first start as a user describing the machine would. */
   machine?: Record<string, unknown>;
@@ -92,7 +134,10 @@ export async function launch(setup: MachineSetup = {}): Promise<Instance> {
       const lines = JSON.parse(readFileSync(file, 'utf8')) as string[];
       return [...lines].reverse().map((line) => line.replace(/^\[[^\]]+\] /, ''));
     },
-    stop: () => halt(running.child),
+    async stop() {
+      await halt(running.child);
+      await endProcessesOf(simRoot);
+    },
     async relaunch() {
       await halt(running.child);
       running = await serve(simRoot, setup.service);

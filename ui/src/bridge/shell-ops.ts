@@ -13,6 +13,8 @@ export const SHELL_OPS = {
   /** {url}: http:, https:, mailto: and tel: only. */
   openUrl: 'open_url',
   appRestart: 'app_restart',
+  /** Ends the application (after an update, whose installer starts the new version itself). */
+  appQuit: 'app_quit',
   /** GET /api/update.json (8 s): {available, version, notes, pub_date}; the core keeps what it found. */
   updateCheck: 'update_check',
   /** Downloads, verifies and installs the update the last check found. */
@@ -35,6 +37,7 @@ export const windowClose = () => invoke<null>(SHELL_OPS.windowClose);
 export const windowStartDrag = () => invoke<null>(SHELL_OPS.windowStartDrag);
 export const openUrl = (url: string) => invoke<null>(SHELL_OPS.openUrl, { url });
 export const appRestart = () => invoke<null>(SHELL_OPS.appRestart);
+export const appQuit = () => invoke<null>(SHELL_OPS.appQuit);
 export const updateCheck = () => invoke<UpdateInfo>(SHELL_OPS.updateCheck);
 export const updateInstall = () => invoke<null>(SHELL_OPS.updateInstall);
 export const fetchGames = () => invoke<unknown>(SHELL_OPS.fetchGames);

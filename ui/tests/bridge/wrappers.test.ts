@@ -53,6 +53,7 @@ describe('typed wrappers send the names and argument keys the core reads', () =>
     ['window_start_drag', () => bridge.windowStartDrag(), {}],
     ['open_url', () => bridge.openUrl('https://example.com/discord'), { url: 'https://example.com/discord' }],
     ['app_restart', () => bridge.appRestart(), {}],
+    ['app_quit', () => bridge.appQuit(), {}],
     ['update_check', () => bridge.updateCheck(), {}],
     ['update_install', () => bridge.updateInstall(), {}],
     ['fetch_games', () => bridge.fetchGames(), {}],

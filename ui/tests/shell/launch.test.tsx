@@ -117,19 +117,23 @@ describe('launch sequence', () => {
     await waitFor(() => expect(overlay().classList.contains('launch-overlay-gone')).toBe(true));
   });
 
-  it('stays up with the update texts while an update installs, then relaunches', async () => {
+  it('stays up with the update texts while an update installs, then quits and leaves the relaunch to the installer', async () => {
     const install = deferred();
     const mock = installMockBridge({
       update_check: () => ({ available: true, version: '0.2.0' }),
       update_install: () => install.promise,
+      app_quit: () => null,
       app_restart: () => null,
     });
     render(<App />);
     await waitFor(() => expect(overlayTitle()).toBe('Updating Korvane'));
     expect(overlay().querySelector('p')!.textContent).toBe('Installing v0.2.0. Korvane will restart automatically.');
+    expect(mock.callsOf('app_quit')).toHaveLength(0);
 
     install.resolve(null);
-    await waitFor(() => expect(mock.callsOf('app_restart')).toHaveLength(1));
+    await waitFor(() => expect(mock.callsOf('app_quit')).toHaveLength(1));
+    // A restart of its own would start a second instance beside the one the installer started.
+    expect(mock.callsOf('app_restart')).toHaveLength(0);
     expect(overlay().dataset.state).toBe('shown');
   });
 
@@ -147,6 +151,28 @@ describe('launch sequence', () => {
       'Auto-update failed. You can update manually.',
     ]);
     expect(consoleError).toHaveBeenCalledWith('[updater] auto update failed:', 'signature check failed');
+  });
+
+  it('quits after a manual install that succeeds, without a restart of its own', async () => {
+    vi.spyOn(console, 'error').mockImplementation(() => {});
+    let installs = 0;
+    const mock = installMockBridge({
+      update_check: () => ({ available: true, version: '0.2.0' }),
+      update_install: () => {
+        if (++installs === 1) throw 'signature check failed';
+        return null;
+      },
+      app_quit: () => null,
+      app_restart: () => null,
+    });
+    render(<App />);
+    await waitFor(() => expect(overlay().dataset.state).toBe('lifted'));
+    expect(mock.callsOf('app_quit')).toHaveLength(0);
+    fireEvent.click(screen.getByRole('button', { name: 'Settings' }));
+    fireEvent.click(await screen.findByRole('button', { name: 'Install update' }));
+    await waitFor(() => expect(mock.callsOf('app_quit')).toHaveLength(1));
+    expect(mock.callsOf('update_install')).toHaveLength(2);
+    expect(mock.callsOf('app_restart')).toHaveLength(0);
   });
 
   it('shows nothing when the check itself fails', async () => {

@@ -1,5 +1,5 @@
 import { useCallback, useRef, useState } from 'preact/hooks';
-import { appRestart, updateCheck, updateInstall, type UpdateInfo } from '../../bridge';
+import { appQuit, updateCheck, updateInstall, type UpdateInfo } from '../../bridge';
 import type { ShowToast } from '../toasts/use-toasts';
 
 export interface UpdateState {
@@ -39,8 +39,9 @@ export function useUpdater(showToast: ShowToast): Updater {
       busy.current = true;
       setState((s) => ({ ...s, version: found.version ?? '', ready: false, installing: true }));
       await updateInstall();
-      // The check-finished flag stays clear: the overlay stays up until the relaunch.
-      await appRestart();
+      // The installer has started the new version; this one only leaves. The check-finished
+      // flag stays clear, so the overlay stays up until the page goes.
+      await appQuit();
     } catch (error) {
       console.error('[updater] auto update failed:', error);
       busy.current = false;
@@ -56,7 +57,7 @@ export function useUpdater(showToast: ShowToast): Updater {
     setState((s) => ({ ...s, installing: true, ready: false }));
     try {
       await updateInstall();
-      await appRestart();
+      await appQuit();
     } catch (error) {
       console.error('[updater] install failed:', error);
       busy.current = false;
