@@ -3,6 +3,10 @@
 // command name it receives is answered at once with its refusal, and the desktop and window are
 // stand-ins that only record what they were asked. Every message gets exactly one reply, a JSON
 // object carrying the message's id (null when none could be read).
+#include <chrono>
+#include <condition_variable>
+#include <memory>
+#include <mutex>
 #include <string>
 #include <string_view>
 
@@ -67,13 +71,28 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         "https://korvane.invalid/");
 
     const std::string_view text = korvane::fuzz::as_text(data, size);
-    int replies = 0;
-    std::string reply_text;
-    host.handle_message(text, [&](std::string reply) {
-        ++replies;
-        reply_text = std::move(reply);
+    // Most answers come before handle_message returns; open_url's comes from a thread of its own,
+    // so the reply is waited for (briefly) before anything here goes out of scope.
+    struct Replies {
+        std::mutex mutex;
+        std::condition_variable arrived;
+        int count = 0;
+        std::string text;
+    };
+    auto replies = std::make_shared<Replies>();
+    host.handle_message(text, [replies](std::string reply) {
+        const std::lock_guard lock(replies->mutex);
+        ++replies->count;
+        replies->text = std::move(reply);
+        replies->arrived.notify_all();
     });
-    FUZZ_CHECK(replies == 1);
+    std::string reply_text;
+    {
+        std::unique_lock lock(replies->mutex);
+        replies->arrived.wait_for(lock, std::chrono::seconds(10), [&] { return replies->count > 0; });
+        FUZZ_CHECK(replies->count == 1);
+        reply_text = replies->text;
+    }
 
     const Json reply = Json::parse(reply_text, nullptr, /*allow_exceptions=*/false);
     FUZZ_CHECK(reply.is_object());

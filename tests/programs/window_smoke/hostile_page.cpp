@@ -52,8 +52,8 @@ void check_hostile_messages(shell::gtk::AppWindow& window, const HostileCheck& c
     const nlohmann::json expected = nlohmann::json::parse(R"([
         [null, false, "Malformed bridge message: not JSON."],
         [2, false, "Malformed bridge message: \"args\" must be an obje"],
-        [null, false, "Malformed bridge message: not a JSON object."],
-        [3, false, "invalid args `text` for command `read_selection`"],
+        [null, false, "Malformed bridge message: the message nests deep"],
+        [null, false, "Malformed bridge message: the message nests deep"],
         [4, false, "command no_such_command not found"],
         [5, false, "invalid args `tweakId` for command `apply_tweak`"],
         [null, false, "Malformed bridge message: not JSON."],
