@@ -25,13 +25,13 @@ export function UsagePingPanel({ ping }: { ping: UsagePing }) {
       <button
         type="button"
         role="switch"
-        class={`settings-switch${on ? ' settings-switch-on' : ''}`}
+        class={`switch${on ? ' switch-on' : ''}`}
         aria-checked={on}
         aria-labelledby="settings-ping-title"
         disabled={ping.enabled === null || ping.saving}
         onClick={() => void ping.toggle()}
       >
-        <span class="settings-switch-knob" />
+        <span class="switch-knob" />
       </button>
     </section>
   );

@@ -29,14 +29,14 @@ export function StartupRow({ entry, elevated, running, onToggle }: RowProps) {
       <button
         type="button"
         role="switch"
-        class={`startup-switch${entry.enabled ? ' startup-switch-on' : ''}`}
+        class={`switch${entry.enabled ? ' switch-on' : ''}`}
         aria-checked={entry.enabled}
         aria-label={entry.name}
         title={switchTitle(entry, elevated)}
         disabled={blocked}
         onClick={() => onToggle(entry)}
       >
-        <span class="startup-switch-knob" />
+        <span class="switch-knob" />
       </button>
     </li>
   );
