@@ -24,7 +24,10 @@ Result<void, std::string> restart_shell(ShellSteps& steps) {
     }
     // Without its user's token the shell could only come back with this process's rights.
     if (auto kept = steps.keep_owner_token(*shell); !kept) {
-        return fail("Explorer was left running: its user's rights cannot be read: " + kept.error().message);
+        if (auto task = steps.prepare_signed_in_user_task(); !task) {
+            return fail("Explorer was left running: its user's rights cannot be read: " + kept.error().message +
+                        " Nor can a task start it as the signed-in user: " + task.error().message);
+        }
     }
     if (auto ended = steps.end(*shell); !ended) return fail("Explorer cannot be ended: " + ended.error().message);
     if (steps.came_back(*shell)) return {};

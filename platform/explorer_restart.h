@@ -32,11 +32,16 @@ public:
     virtual std::optional<ShellProcess> current_shell() = 0;
     // Keeps the shell owner's token, to start the shell again as that user.
     virtual OsResult<void> keep_owner_token(const ShellProcess& shell) = 0;
+    // The other way back when the owner's token cannot be read (the shell belongs to another
+    // account than this process's, as when a standard user elevated Korvane with an
+    // administrator's password): a one-off task that starts Explorer as the session's signed-in
+    // user, in that user's own sign-in. Checks that the task can be made.
+    virtual OsResult<void> prepare_signed_in_user_task() = 0;
     // Ends the shell process and waits (bounded) until it is gone.
     virtual OsResult<void> end(const ShellProcess& shell) = 0;
     // Waits (bounded) for Windows to bring a new shell up; true once another process owns it.
     virtual bool came_back(const ShellProcess& ended) = 0;
-    // Starts Explorer with the kept token.
+    // Starts Explorer with the kept token, or through the prepared task.
     virtual OsResult<void> start_as_owner() = 0;
 };
 

@@ -3,11 +3,15 @@
 #include "platform/explorer_restart.h"
 
 #include <windows.h>
+#include <taskschd.h>
 
 #include <chrono>
+#include <optional>
 #include <string>
 #include <thread>
 
+#include "platform/files.h"
+#include "platform/session_user.h"
 #include "platform/win32/kernel_handle.h"
 #include "platform/win32/system_library.h"
 #include "platform/win32/wide.h"
@@ -53,6 +57,148 @@ std::wstring windows_folder() {
     return std::wstring(folder, length);
 }
 
+// While it lives, this process may open the processes of other accounts (SeDebugPrivilege, which an
+// elevated administrator holds disabled): the shell of a signed-in user who elevated Korvane with
+// another account's password is not this process's to end otherwise. Put back as it was after.
+class DebugPrivilege {
+public:
+    DebugPrivilege() {
+        HANDLE raw = nullptr;
+        if (!OpenProcessToken(GetCurrentProcess(), TOKEN_ADJUST_PRIVILEGES | TOKEN_QUERY, &raw)) return;
+        token_ = KernelHandle(raw);
+        TOKEN_PRIVILEGES wanted{};
+        wanted.PrivilegeCount = 1;
+        wanted.Privileges[0].Attributes = SE_PRIVILEGE_ENABLED;
+        if (!LookupPrivilegeValueW(nullptr, L"SeDebugPrivilege", &wanted.Privileges[0].Luid)) return;
+        DWORD size = sizeof previous_;
+        // ERROR_NOT_ALL_ASSIGNED: the account does not hold it; the restart goes on without it.
+        changed_ = AdjustTokenPrivileges(token_.get(), FALSE, &wanted, sizeof previous_, &previous_, &size) != FALSE &&
+                   GetLastError() == ERROR_SUCCESS;
+    }
+    ~DebugPrivilege() {
+        if (changed_) AdjustTokenPrivileges(token_.get(), FALSE, &previous_, 0, nullptr, nullptr);
+    }
+    DebugPrivilege(const DebugPrivilege&) = delete;
+    DebugPrivilege& operator=(const DebugPrivilege&) = delete;
+
+private:
+    KernelHandle token_;
+    TOKEN_PRIVILEGES previous_{};
+    bool changed_ = false;
+};
+
+template <class T>
+class TaskComPtr {
+public:
+    TaskComPtr() = default;
+    TaskComPtr(const TaskComPtr&) = delete;
+    TaskComPtr& operator=(const TaskComPtr&) = delete;
+    ~TaskComPtr() {
+        if (pointer_ != nullptr) pointer_->Release();
+    }
+    T** put() { return &pointer_; }
+    T* operator->() const { return pointer_; }
+    T* get() const { return pointer_; }
+
+private:
+    T* pointer_ = nullptr;
+};
+
+class TaskBstr {
+public:
+    explicit TaskBstr(const std::wstring& text) : text_(SysAllocString(text.c_str())) {}
+    TaskBstr(const TaskBstr&) = delete;
+    TaskBstr& operator=(const TaskBstr&) = delete;
+    ~TaskBstr() { SysFreeString(text_); }
+    BSTR get() const { return text_; }
+
+private:
+    BSTR text_;
+};
+
+OsResult<void> from_hresult(HRESULT result) {
+    if (SUCCEEDED(result)) return {};
+    // A Win32 error wrapped in an HRESULT reads as its own text; others as the HRESULT's.
+    const auto code = static_cast<std::uint32_t>(result);
+    return fail(os_error(HRESULT_FACILITY(result) == FACILITY_WIN32 ? HRESULT_CODE(result) : code));
+}
+
+// The Task Scheduler's root folder, connected on the calling thread (which has joined the
+// multithreaded apartment).
+OsResult<void> task_folder(TaskComPtr<ITaskService>& service, TaskComPtr<ITaskFolder>& folder) {
+    if (auto made = from_hresult(CoCreateInstance(CLSID_TaskScheduler, nullptr, CLSCTX_INPROC_SERVER, IID_ITaskService,
+                                                  reinterpret_cast<void**>(service.put())));
+        !made) {
+        return made;
+    }
+    VARIANT none{};
+    if (auto connected = from_hresult(service->Connect(none, none, none, none)); !connected) return connected;
+    const TaskBstr root(L"\\");
+    return from_hresult(service->GetFolder(root.get(), folder.put()));
+}
+
+// Registers a task that starts Explorer as `user` with that user's interactive sign-in (no
+// password is kept: it runs only while the user is signed in, in the user's session, unelevated),
+// runs it once and deletes it. `run` false only checks that the Task Scheduler answers.
+OsResult<void> explorer_task(const std::wstring& user, const std::wstring& explorer, bool run) {
+    TaskComPtr<ITaskService> service;
+    TaskComPtr<ITaskFolder> folder;
+    if (auto found = task_folder(service, folder); !found || !run) return found;
+
+    TaskComPtr<ITaskDefinition> definition;
+    TaskComPtr<IPrincipal> principal;
+    TaskComPtr<ITaskSettings> settings;
+    TaskComPtr<IActionCollection> actions;
+    TaskComPtr<IAction> action;
+    TaskComPtr<IExecAction> exec;
+    const TaskBstr user_name(user);
+    const TaskBstr path(explorer);
+    const TaskBstr no_limit(L"PT0S");
+    HRESULT step = service->NewTask(0, definition.put());
+    if (SUCCEEDED(step)) step = definition->get_Principal(principal.put());
+    if (SUCCEEDED(step)) step = principal->put_UserId(user_name.get());
+    if (SUCCEEDED(step)) step = principal->put_LogonType(TASK_LOGON_INTERACTIVE_TOKEN);
+    if (SUCCEEDED(step)) step = principal->put_RunLevel(TASK_RUNLEVEL_LUA);
+    if (SUCCEEDED(step)) step = definition->get_Settings(settings.put());
+    if (SUCCEEDED(step)) step = settings->put_DisallowStartIfOnBatteries(VARIANT_FALSE);
+    if (SUCCEEDED(step)) step = settings->put_StopIfGoingOnBatteries(VARIANT_FALSE);
+    if (SUCCEEDED(step)) step = settings->put_ExecutionTimeLimit(no_limit.get());
+    if (SUCCEEDED(step)) step = definition->get_Actions(actions.put());
+    if (SUCCEEDED(step)) step = actions->Create(TASK_ACTION_EXEC, action.put());
+    if (SUCCEEDED(step)) step = action->QueryInterface(IID_IExecAction, reinterpret_cast<void**>(exec.put()));
+    if (SUCCEEDED(step)) step = exec->put_Path(path.get());
+    if (FAILED(step)) return from_hresult(step);
+
+    // A name of its own, so that no task of anyone else's is replaced.
+    const auto suffix = random_hex(8);
+    if (!suffix) return fail(suffix.error());
+    const TaskBstr name(L"Korvane Explorer restart " + win32::widen(*suffix));
+    VARIANT none{};
+    VARIANT account{};
+    account.vt = VT_BSTR;
+    account.bstrVal = user_name.get();
+    TaskComPtr<IRegisteredTask> registered;
+    step = folder->RegisterTaskDefinition(name.get(), definition.get(), TASK_CREATE, account, none,
+                                          TASK_LOGON_INTERACTIVE_TOKEN, none, registered.put());
+    if (FAILED(step)) return from_hresult(step);
+    TaskComPtr<IRunningTask> running;
+    const HRESULT ran = registered->Run(none, running.put());
+    // Deleting the task leaves the Explorer it started running.
+    folder->DeleteTask(name.get(), 0);
+    return from_hresult(ran);
+}
+
+// The Task Scheduler's calls in a multithreaded apartment of their own, whatever the caller's.
+OsResult<void> explorer_task_off_thread(const std::wstring& user, const std::wstring& explorer, bool run) {
+    OsResult<void> outcome;
+    std::thread([&] {
+        const HRESULT joined = CoInitializeEx(nullptr, COINIT_MULTITHREADED);
+        outcome = SUCCEEDED(joined) ? explorer_task(user, explorer, run) : from_hresult(joined);
+        if (SUCCEEDED(joined)) CoUninitialize();
+    }).join();
+    return outcome;
+}
+
 class WindowsShellSteps final : public ShellSteps {
 public:
     std::optional<ShellProcess> current_shell() override {
@@ -95,9 +241,23 @@ public:
         return false;
     }
 
+    OsResult<void> prepare_signed_in_user_task() override {
+        const auto users = session_users();
+        if (!users || users->signed_in_user.empty()) return fail(os_error(ERROR_NO_SUCH_LOGON_SESSION));
+        auto checked = explorer_task_off_thread(win32::widen(users->signed_in_user), windows_folder() + L"\\explorer.exe",
+                                                /*run=*/false);
+        if (!checked) return checked;
+        task_user_ = users->signed_in_user;
+        return {};
+    }
+
     // CreateProcessWithTokenW: an elevated administrator may start a process with another token
-    // (SeImpersonatePrivilege) through the Secondary Logon service.
+    // (SeImpersonatePrivilege) through the Secondary Logon service. Without the token, the task
+    // prepared for the signed-in user.
     OsResult<void> start_as_owner() override {
+        if (!token_ && task_user_) {
+            return explorer_task_off_thread(win32::widen(*task_user_), windows_folder() + L"\\explorer.exe", /*run=*/true);
+        }
         // The user's own environment, not this process's (which may be another account's).
         void* environment = nullptr;
         if (!create_environment_block(&environment, token_.get(), FALSE)) environment = nullptr;
@@ -119,8 +279,10 @@ public:
     }
 
 private:
+    DebugPrivilege debug_privilege_;  // first: held for every step
     KernelHandle process_;
     KernelHandle token_;
+    std::optional<std::string> task_user_;
 };
 
 }  // namespace

@@ -15,6 +15,7 @@ class RecordedSteps final : public ShellSteps {
 public:
     std::optional<ShellProcess> shell = ShellProcess{4242, "explorer.exe"};
     OsResult<void> token_answer;
+    OsResult<void> task_answer;
     OsResult<void> end_answer;
     bool comes_back = true;
     OsResult<void> start_answer;
@@ -27,6 +28,10 @@ public:
     OsResult<void> keep_owner_token(const ShellProcess& found) override {
         log.push_back("token " + std::to_string(found.pid));
         return token_answer;
+    }
+    OsResult<void> prepare_signed_in_user_task() override {
+        log.push_back("prepare task");
+        return task_answer;
     }
     OsResult<void> end(const ShellProcess& found) override {
         log.push_back("end " + std::to_string(found.pid));
@@ -65,6 +70,21 @@ TEST(ExplorerRestart, AShellThatDoesNotComeBackIsStartedWithItsOwnersToken) {
                                      " Sign out and in again to get the desktop back.");
 }
 
+// Another account elevated Korvane: the signed-in user's shell token is not this process's to
+// read, so the way back is a task that runs as that user.
+TEST(ExplorerRestart, AShellOfAnotherAccountComesBackThroughATaskAsItsUser) {
+    RecordedSteps steps;
+    steps.token_answer = fail(os_error(5));
+    steps.comes_back = false;
+    EXPECT_TRUE(restart_shell(steps).ok());
+    EXPECT_EQ(steps.log, (Log{"find", "token 4242", "prepare task", "end 4242", "wait after 4242", "start as owner"}));
+
+    RecordedSteps back_by_itself;
+    back_by_itself.token_answer = fail(os_error(5));
+    EXPECT_TRUE(restart_shell(back_by_itself).ok());
+    EXPECT_EQ(back_by_itself.log, (Log{"find", "token 4242", "prepare task", "end 4242", "wait after 4242"}));
+}
+
 TEST(ExplorerRestart, NothingIsEndedThatCouldNotBeBroughtBack) {
     struct Case {
         const char* situation;
@@ -78,14 +98,19 @@ TEST(ExplorerRestart, NothingIsEndedThatCouldNotBeBroughtBack) {
          "Explorer is not running in this session, so there is nothing to restart.", {"find"}},
         {"another program is the shell", ShellProcess{7, "kiosk.exe"}, true,
          "This session's shell is kiosk.exe, not Explorer; it was left running.", {"find"}},
-        {"the owner's token cannot be read", ShellProcess{7, "EXPLORER.EXE"}, false,
-         "Explorer was left running: its user's rights cannot be read: " + system_error_text(5), {"find", "token 7"}},
+        {"neither the owner's token nor a task for the signed-in user", ShellProcess{7, "EXPLORER.EXE"}, false,
+         "Explorer was left running: its user's rights cannot be read: " + system_error_text(5) +
+             " Nor can a task start it as the signed-in user: " + system_error_text(1058),
+         {"find", "token 7", "prepare task"}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.situation);
         RecordedSteps steps;
         steps.shell = c.shell;
-        if (!c.token_readable) steps.token_answer = fail(os_error(5));
+        if (!c.token_readable) {
+            steps.token_answer = fail(os_error(5));
+            steps.task_answer = fail(os_error(1058));
+        }
         const auto restarted = restart_shell(steps);
         ASSERT_FALSE(restarted.ok());
         EXPECT_EQ(restarted.error(), c.error);
