@@ -7,6 +7,7 @@
 #include "app/cli_help.h"
 #include "app/cli_tweaks.h"
 #include "app/core_services.h"
+#include "app/extra_commands.h"
 #include "app/invoke.h"
 #include "core/config/config.h"
 #include "core/text/decimal.h"
@@ -15,7 +16,6 @@
 #include "shell/window_shell.h"
 
 #ifdef KORVANE_SIMULATED_HOST
-#include "app/reg_tool.h"
 #include "shell/serve/serve_mode.h"
 #endif
 
@@ -37,12 +37,7 @@ void print_usage(std::ostream& out) {
         << "  korvane invoke <command> [<json args>]\n"
         << "                           run one bridge command and print its reply as JSON\n";
     print_automation_summary(out);
-#ifdef KORVANE_SIMULATED_HOST
-    out << "  korvane reg query <key> [/v <name> | /ve]\n"
-        << "  korvane reg add <key> [/v <name> | /ve] [/t <REG_TYPE>] [/s <separator>] [/d <data>] [/f]\n"
-        << "  korvane reg delete <key> [/v <name> | /ve | /va] [/f]\n"
-        << "                           inspect and prepare the simulated machine's registry\n";
-#endif
+    print_extra_commands_usage(out);
     out << "\n`korvane <command> --help` describes a command, with an example.\n";
 }
 
@@ -140,11 +135,10 @@ int run_command_line(const std::vector<std::string>& args, Streams streams) {
     }
 #ifdef KORVANE_SIMULATED_HOST
     if (first == "--serve") return start_serve_mode(args, streams);
-    if (first == "reg") {
-        return run_reg_tool(std::vector<std::string>(args.begin() + 1, args.end()), streams.in,
-                            streams.out, streams.err);
-    }
 #endif
+    if (const ExtraCommand* extra = find_extra_command(first)) {
+        return extra->run(std::vector<std::string>(args.begin() + 1, args.end()), streams);
+    }
     streams.err << "korvane: unknown argument \"" << first << "\"\n\n";
     print_usage(streams.err);
     return 2;

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/win32/kernel_handle.h"
+#include "platform/win32/unique.h"
 
 namespace korvane::platform {
 

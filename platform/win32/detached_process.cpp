@@ -4,7 +4,7 @@
 #include <windows.h>
 
 #include "platform/command_line_quote.h"
-#include "platform/win32/kernel_handle.h"
+#include "platform/win32/unique.h"
 #include "platform/win32/wide.h"
 
 namespace korvane::platform {

@@ -12,7 +12,7 @@
 
 #include "platform/files.h"
 #include "platform/session_user.h"
-#include "platform/win32/kernel_handle.h"
+#include "platform/win32/unique.h"
 #include "platform/win32/system_library.h"
 #include "platform/win32/wide.h"
 
@@ -273,8 +273,8 @@ public:
         const DWORD error = ok ? 0 : GetLastError();
         if (environment != nullptr) destroy_environment_block(environment);
         if (!ok) return fail(os_error(error));
-        CloseHandle(started.hThread);
-        CloseHandle(started.hProcess);
+        const KernelHandle thread(started.hThread);
+        const KernelHandle process(started.hProcess);
         return {};
     }
 

@@ -5,7 +5,7 @@
 
 #include <algorithm>
 
-#include "platform/win32/kernel_handle.h"
+#include "platform/win32/unique.h"
 #include "platform/win32/wide.h"
 
 namespace korvane::platform {
@@ -146,7 +146,7 @@ OsResult<void> replace_beside(const fs::path& file, std::string_view bytes) {
     KernelHandle handle(*created);
 
     if (auto written = write_all(handle.get(), bytes); !written) return written;
-    if (!FlushFileBuffers(handle.get()) || !handle.close()) return fail(last_error());
+    if (!FlushFileBuffers(handle.get()) || !handle.reset()) return fail(last_error());
     // std::filesystem::rename of MinGW's library refuses an existing target; MoveFileExW
     // replaces it (a link in the target's place is replaced as a name, not followed), and
     // WRITE_THROUGH returns only once the move is on disk. An indexer, a backup tool or an

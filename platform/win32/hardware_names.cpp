@@ -10,6 +10,7 @@
 
 #include "platform/registry.h"
 #include "platform/utf16.h"
+#include "platform/win32/unique.h"
 #include "platform/win32/wide.h"
 
 namespace korvane::platform {
@@ -18,19 +19,10 @@ namespace {
 // {4d36e968-e325-11ce-bfc1-08002be10318}: the Display adapters device class.
 constexpr GUID kDisplayClass = {0x4d36e968, 0xe325, 0x11ce, {0xbf, 0xc1, 0x08, 0x00, 0x2b, 0xe1, 0x03, 0x18}};
 
-class DeviceInfoSet {
-public:
-    explicit DeviceInfoSet(HDEVINFO set) : set_(set) {}
-    ~DeviceInfoSet() {
-        if (set_ != INVALID_HANDLE_VALUE) SetupDiDestroyDeviceInfoList(set_);
-    }
-    DeviceInfoSet(const DeviceInfoSet&) = delete;
-    DeviceInfoSet& operator=(const DeviceInfoSet&) = delete;
-    HDEVINFO get() const { return set_; }
+bool destroy_device_info_set(HDEVINFO set) { return SetupDiDestroyDeviceInfoList(set) != FALSE; }
 
-private:
-    HDEVINFO set_;
-};
+// SetupDiGetClassDevsW's list, INVALID_HANDLE_VALUE when there is none.
+using DeviceInfoSet = win32::Unique<HDEVINFO, destroy_device_info_set, win32::is_no_kernel_handle>;
 
 std::optional<std::string> device_description(HDEVINFO set, SP_DEVINFO_DATA& device) {
     wchar_t text[512] = {};
@@ -80,7 +72,7 @@ std::optional<BaseBoardNames> base_board_from_registry() {
 std::vector<std::string> read_display_adapter_names() {
     std::vector<std::string> names;
     const DeviceInfoSet set(SetupDiGetClassDevsW(&kDisplayClass, nullptr, nullptr, DIGCF_PRESENT));
-    if (set.get() == INVALID_HANDLE_VALUE) return names;
+    if (!set) return names;
     for (DWORD index = 0;; ++index) {
         SP_DEVINFO_DATA device{};
         device.cbSize = sizeof(device);

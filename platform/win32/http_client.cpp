@@ -11,6 +11,7 @@
 #include "platform/os_error.h"
 #include "platform/win32/wide.h"
 #include "platform/win32/system_library.h"
+#include "platform/win32/unique.h"
 
 namespace korvane::platform {
 
@@ -31,35 +32,24 @@ inline const Fn<decltype(::WinHttpReceiveResponse)> WinHttpReceiveResponse{kWinH
 inline const Fn<decltype(::WinHttpQueryDataAvailable)> WinHttpQueryDataAvailable{kWinHttp, "WinHttpQueryDataAvailable", FALSE};
 inline const Fn<decltype(::WinHttpReadData)> WinHttpReadData{kWinHttp, "WinHttpReadData", FALSE};
 }  // namespace sys
+
+bool win32::close_internet_handle(void* handle) { return sys::WinHttpCloseHandle(handle) != FALSE; }
+
 namespace {
 
 using Clock = std::chrono::steady_clock;
 
-class InternetHandle {
-public:
-    explicit InternetHandle(HINTERNET handle) : handle_(handle) {}
-    InternetHandle(const InternetHandle&) = delete;
-    InternetHandle& operator=(const InternetHandle&) = delete;
-    ~InternetHandle() {
-        if (handle_ != nullptr) sys::WinHttpCloseHandle(handle_);
-    }
-    HINTERNET get() const { return handle_; }
-    explicit operator bool() const { return handle_ != nullptr; }
-
-private:
-    HINTERNET handle_;
-};
+using win32::InternetHandle;
 
 // WinHTTP's codes have their texts in winhttp.dll, not in the system's message table.
 std::string winhttp_text(DWORD code) {
-    wchar_t* buffer = nullptr;
+    win32::LocalMemory<wchar_t> buffer;
     const DWORD length = FormatMessageW(
         FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_HMODULE | FORMAT_MESSAGE_FROM_SYSTEM |
             FORMAT_MESSAGE_IGNORE_INSERTS,
-        GetModuleHandleW(L"winhttp.dll"), code, 0, reinterpret_cast<wchar_t*>(&buffer), 0, nullptr);
-    if (length == 0 || buffer == nullptr) return system_message_text(code);
-    std::wstring text(buffer, length);
-    LocalFree(buffer);
+        GetModuleHandleW(L"winhttp.dll"), code, 0, reinterpret_cast<wchar_t*>(buffer.put()), 0, nullptr);
+    if (length == 0 || !buffer) return system_message_text(code);
+    std::wstring text(buffer.get(), length);
     while (!text.empty() && std::iswspace(text.back())) text.pop_back();
     return win32::narrow(text);
 }

@@ -6,14 +6,10 @@
 #include <objbase.h>
 #include <shlobj.h>
 
-#include <memory>
+#include "platform/win32/unique.h"
 
 namespace korvane::platform {
 namespace {
-
-struct CoTaskMemDeleter {
-    void operator()(wchar_t* text) const { CoTaskMemFree(text); }
-};
 
 // Win32 codes wrapped in an HRESULT are reported as the code itself, so that texts and codes
 // read the same as those of plain Win32 calls; other HRESULTs have system texts of their own.
@@ -28,7 +24,7 @@ OsResult<std::filesystem::path> roaming_app_data_folder() {
     wchar_t* raw = nullptr;
     const HRESULT result = SHGetKnownFolderPath(FOLDERID_RoamingAppData, 0, nullptr, &raw);
     // The buffer is the caller's to free even when the call fails.
-    const std::unique_ptr<wchar_t, CoTaskMemDeleter> path(raw);
+    const win32::CoTaskMemory<wchar_t> path(raw);
     if (FAILED(result)) return fail(os_error(error_code_of(result)));
     return std::filesystem::path(path.get());
 }

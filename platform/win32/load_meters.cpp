@@ -5,6 +5,7 @@
 #include <pdh.h>
 #include <pdhmsg.h>
 #include "platform/win32/system_library.h"
+#include "platform/win32/unique.h"
 
 #include <utility>
 #include <vector>
@@ -24,6 +25,8 @@ inline const Fn<decltype(::PdhCollectQueryData)> PdhCollectQueryData{kPdh, "PdhC
 inline const Fn<decltype(::PdhGetFormattedCounterArrayW)> PdhGetFormattedCounterArrayW{kPdh, "PdhGetFormattedCounterArrayW", kMissing};
 }  // namespace sys
 namespace {
+
+bool close_pdh_query(PDH_HQUERY query) { return sys::PdhCloseQuery(query) == ERROR_SUCCESS; }
 
 std::uint64_t ticks(const FILETIME& time) {
     return static_cast<std::uint64_t>(time.dwHighDateTime) << 32 | time.dwLowDateTime;
@@ -66,7 +69,7 @@ std::optional<double> CpuLoadMeter::sample() {
 }
 
 struct GpuLoadMeter::State {
-    PDH_HQUERY query = nullptr;
+    win32::Unique<PDH_HQUERY, close_pdh_query> query;
     PDH_HCOUNTER counter = nullptr;
     bool has_baseline = false;  // a rate needs two collections
     int samples_until_retry = 0;
@@ -77,18 +80,17 @@ struct GpuLoadMeter::State {
     ~State() { close(); }
 
     void close() {
-        if (query != nullptr) sys::PdhCloseQuery(query);
-        query = nullptr;
+        query.reset();
         counter = nullptr;
         has_baseline = false;
     }
 
     bool open() {
-        if (sys::PdhOpenQueryW(nullptr, 0, &query) != ERROR_SUCCESS) {
-            query = nullptr;
+        if (sys::PdhOpenQueryW(nullptr, 0, query.put()) != ERROR_SUCCESS) {
+            query.release();  // nothing was opened
             return false;
         }
-        if (sys::PdhAddEnglishCounterW(query, kGpu3dCounter, 0, &counter) != ERROR_SUCCESS) {
+        if (sys::PdhAddEnglishCounterW(query.get(), kGpu3dCounter, 0, &counter) != ERROR_SUCCESS) {
             close();
             return false;
         }
@@ -119,7 +121,7 @@ GpuLoadMeter::~GpuLoadMeter() = default;
 
 std::optional<double> GpuLoadMeter::sample() {
     State& state = *state_;
-    if (state.query == nullptr) {
+    if (!state.query) {
         if (state.samples_until_retry > 0) {
             --state.samples_until_retry;
             return std::nullopt;
@@ -129,7 +131,7 @@ std::optional<double> GpuLoadMeter::sample() {
             return std::nullopt;
         }
     }
-    if (sys::PdhCollectQueryData(state.query) != ERROR_SUCCESS) return std::nullopt;
+    if (sys::PdhCollectQueryData(state.query.get()) != ERROR_SUCCESS) return std::nullopt;
     if (!std::exchange(state.has_baseline, true)) return std::nullopt;
     return state.sum_of_instances();
 }

@@ -8,9 +8,7 @@
 #include <sddl.h>
 #include <shlobj.h>
 
-#include <memory>
-
-#include "platform/win32/security_descriptor.h"
+#include "platform/win32/unique.h"
 
 namespace korvane::platform {
 namespace {
@@ -20,10 +18,6 @@ namespace {
 // records are shown to an unelevated process) but never write.
 constexpr wchar_t kMachineOnlyAccess[] = L"O:BAD:P(A;OICI;FA;;;SY)(A;OICI;FA;;;BA)(A;OICI;FR;;;BU)";
 
-struct CoTaskMemDeleter {
-    void operator()(wchar_t* text) const { CoTaskMemFree(text); }
-};
-
 std::uint32_t error_code_of(HRESULT result) {
     if (HRESULT_FACILITY(result) == FACILITY_WIN32) return HRESULT_CODE(result);
     return static_cast<std::uint32_t>(result);
@@ -32,7 +26,7 @@ std::uint32_t error_code_of(HRESULT result) {
 OsResult<std::filesystem::path> program_data() {
     wchar_t* raw = nullptr;
     const HRESULT result = SHGetKnownFolderPath(FOLDERID_ProgramData, 0, nullptr, &raw);
-    const std::unique_ptr<wchar_t, CoTaskMemDeleter> path(raw);  // the caller's to free, even on failure
+    const win32::CoTaskMemory<wchar_t> path(raw);  // the caller's to free, even on failure
     if (FAILED(result)) return fail(os_error(error_code_of(result)));
     return std::filesystem::path(path.get());
 }
@@ -66,12 +60,13 @@ OsResult<std::filesystem::path> machine_data_folder() {
     if (!root) return fail(std::move(root).error());
     std::filesystem::path folder = *root / L"Korvane";
 
-    win32::LocalSecurityDescriptor security;
+    // Allocated by the system with LocalAlloc.
+    win32::LocalMemory<void> security;
     if (!ConvertStringSecurityDescriptorToSecurityDescriptorW(kMachineOnlyAccess, SDDL_REVISION_1,
-                                                              &security.descriptor, nullptr)) {
+                                                              security.put(), nullptr)) {
         return fail(os_error(GetLastError()));
     }
-    SECURITY_ATTRIBUTES attributes{sizeof(attributes), security.descriptor, FALSE};
+    SECURITY_ATTRIBUTES attributes{sizeof(attributes), security.get(), FALSE};
     if (CreateDirectoryW(folder.c_str(), &attributes)) return folder;
     if (GetLastError() != ERROR_ALREADY_EXISTS) return fail(os_error(GetLastError()));
 
@@ -81,7 +76,7 @@ OsResult<std::filesystem::path> machine_data_folder() {
     if ((found & FILE_ATTRIBUTE_DIRECTORY) == 0 || (found & FILE_ATTRIBUTE_REPARSE_POINT) != 0) {
         return fail(os_error(ERROR_ACCESS_DENIED));
     }
-    if (auto taken = take_over(folder, security.descriptor); !taken) return fail(std::move(taken).error());
+    if (auto taken = take_over(folder, security.get()); !taken) return fail(std::move(taken).error());
     return folder;
 }
 

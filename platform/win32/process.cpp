@@ -18,6 +18,7 @@
 #include "platform/command_line_quote.h"
 #include "platform/pipe_collector.h"
 #include "platform/powershell_environment.h"
+#include "platform/win32/unique.h"
 #include "platform/win32/wide.h"
 
 namespace korvane::platform {
@@ -25,33 +26,11 @@ namespace {
 
 OsError last_error() { return os_error(GetLastError()); }
 
-// Owns one kernel handle.
-class UniqueHandle {
-public:
-    UniqueHandle() = default;
-    explicit UniqueHandle(HANDLE handle) : handle_(handle) {}
-    UniqueHandle(UniqueHandle&& other) noexcept : handle_(std::exchange(other.handle_, nullptr)) {}
-    UniqueHandle& operator=(UniqueHandle&& other) noexcept {
-        if (this != &other) reset(std::exchange(other.handle_, nullptr));
-        return *this;
-    }
-    UniqueHandle(const UniqueHandle&) = delete;
-    UniqueHandle& operator=(const UniqueHandle&) = delete;
-    ~UniqueHandle() { reset(nullptr); }
-
-    HANDLE get() const { return handle_; }
-    void reset(HANDLE handle) {
-        if (handle_ != nullptr && handle_ != INVALID_HANDLE_VALUE) CloseHandle(handle_);
-        handle_ = handle;
-    }
-
-private:
-    HANDLE handle_ = nullptr;
-};
+using win32::KernelHandle;
 
 struct Pipe {
-    UniqueHandle read_end;
-    UniqueHandle write_end;  // inheritable: it becomes the child's standard output or error
+    KernelHandle read_end;
+    KernelHandle write_end;  // inheritable: it becomes the child's standard output or error
 };
 
 OsResult<Pipe> make_pipe() {
@@ -59,18 +38,18 @@ OsResult<Pipe> make_pipe() {
     HANDLE read_end = nullptr;
     HANDLE write_end = nullptr;
     if (!CreatePipe(&read_end, &write_end, &inheritable, 0)) return fail(last_error());
-    Pipe pipe{UniqueHandle(read_end), UniqueHandle(write_end)};
+    Pipe pipe{KernelHandle(read_end), KernelHandle(write_end)};
     if (!SetHandleInformation(read_end, HANDLE_FLAG_INHERIT, 0)) return fail(last_error());
     return pipe;
 }
 
 // The child's standard input: the null device, so that nothing waits for input.
-OsResult<UniqueHandle> open_null_input() {
+OsResult<KernelHandle> open_null_input() {
     SECURITY_ATTRIBUTES inheritable{sizeof(SECURITY_ATTRIBUTES), nullptr, TRUE};
-    const HANDLE handle = CreateFileW(L"NUL", GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE,
-                                      &inheritable, OPEN_EXISTING, 0, nullptr);
-    if (handle == INVALID_HANDLE_VALUE) return fail(last_error());
-    return UniqueHandle(handle);
+    KernelHandle handle(CreateFileW(L"NUL", GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, &inheritable,
+                                    OPEN_EXISTING, 0, nullptr));
+    if (!handle) return fail(last_error());
+    return handle;
 }
 
 // Limits inheritance to exactly the child's three standard handles: a process started at the
@@ -108,8 +87,8 @@ private:
     LPPROC_THREAD_ATTRIBUTE_LIST list_ = nullptr;
 };
 
-PipeCollector::ReadChunk reader_of(UniqueHandle handle) {
-    auto owned = std::make_shared<UniqueHandle>(std::move(handle));
+PipeCollector::ReadChunk reader_of(KernelHandle handle) {
+    auto owned = std::make_shared<KernelHandle>(std::move(handle));
     return [owned](std::span<char> buffer) -> OsResult<std::size_t> {
         DWORD count = 0;
         if (ReadFile(owned->get(), buffer.data(), static_cast<DWORD>(buffer.size()), &count, nullptr)) {
@@ -135,11 +114,9 @@ OsResult<std::wstring> system_directory() {
 
 // A known folder's path, or empty when the system names none (the variable is then left out).
 std::string known_folder_text(REFKNOWNFOLDERID folder) {
-    wchar_t* raw = nullptr;
-    const HRESULT result = SHGetKnownFolderPath(folder, KF_FLAG_DONT_VERIFY, nullptr, &raw);
-    std::string path = SUCCEEDED(result) && raw != nullptr ? win32::narrow(raw) : std::string();
-    CoTaskMemFree(raw);  // the caller's to free even when the call fails
-    return path;
+    win32::CoTaskMemory<wchar_t> path;  // the caller's to free even when the call fails
+    const HRESULT result = SHGetKnownFolderPath(folder, KF_FLAG_DONT_VERIFY, nullptr, path.put());
+    return SUCCEEDED(result) && path ? win32::narrow(path.get()) : std::string();
 }
 
 std::string processor_identifier_text() {
@@ -201,11 +178,10 @@ std::wstring powershell_environment_block(bool with_test_hooks) {
         entries.push_back(win32::widen(name) + L"=" + win32::widen(value));
     }
     if (with_test_hooks) {
-        if (wchar_t* inherited = GetEnvironmentStringsW(); inherited != nullptr) {
-            for (const wchar_t* entry = inherited; *entry != L'\0'; entry += std::wcslen(entry) + 1) {
+        if (const win32::EnvironmentBlock inherited(GetEnvironmentStringsW()); inherited) {
+            for (const wchar_t* entry = inherited.get(); *entry != L'\0'; entry += std::wcslen(entry) + 1) {
                 if (std::wstring_view(entry).starts_with(L"KORVANE_FAKE_")) entries.emplace_back(entry);
             }
-            FreeEnvironmentStringsW(inherited);
         }
     }
     std::wstring block;
@@ -243,9 +219,9 @@ OsResult<Launch> launch_for(std::string_view program, std::span<const std::strin
 
 // A job that ends every process in it when its last handle closes: a script's children die with
 // the script at a time-out, and with this process if it ends first.
-OsResult<UniqueHandle> make_kill_on_close_job() {
-    UniqueHandle job(CreateJobObjectW(nullptr, nullptr));
-    if (job.get() == nullptr) return fail(last_error());
+OsResult<KernelHandle> make_kill_on_close_job() {
+    KernelHandle job(CreateJobObjectW(nullptr, nullptr));
+    if (!job) return fail(last_error());
     JOBOBJECT_EXTENDED_LIMIT_INFORMATION limits{};
     limits.BasicLimitInformation.LimitFlags = JOB_OBJECT_LIMIT_KILL_ON_JOB_CLOSE;
     if (!SetInformationJobObject(job.get(), JobObjectExtendedLimitInformation, &limits, sizeof limits)) {
@@ -268,8 +244,8 @@ void override_powershell_path(std::optional<std::string> path) {
 }
 
 struct ChildProcess::State {
-    UniqueHandle job;
-    UniqueHandle process;
+    KernelHandle job;
+    KernelHandle process;
     std::optional<std::int32_t> exit_code;  // set once the exit has been seen
     std::unique_ptr<PipeCollector> stdout_collector;
     std::unique_ptr<PipeCollector> stderr_collector;
@@ -327,7 +303,7 @@ OsResult<ChildProcess> ChildProcess::start(std::string_view program,
                         &info)) {
         return fail(last_error());
     }
-    UniqueHandle thread(info.hThread);
+    KernelHandle thread(info.hThread);
     auto state = std::make_unique<State>();
     state->process.reset(info.hProcess);
     state->job = std::move(job).value();
@@ -339,8 +315,8 @@ OsResult<ChildProcess> ChildProcess::start(std::string_view program,
     }
 
     // Only the child may hold the write ends now, so that the pipes end when it does.
-    out->write_end.reset(nullptr);
-    err->write_end.reset(nullptr);
+    out->write_end.reset();
+    err->write_end.reset();
     try {
         state->stdout_collector = std::make_unique<PipeCollector>(reader_of(std::move(out->read_end)), kMaxChildOutputBytes);
         state->stderr_collector = std::make_unique<PipeCollector>(reader_of(std::move(err->read_end)), kMaxChildOutputBytes);

@@ -6,16 +6,16 @@
 
 #include <cstdio>
 
+#include "platform/win32/unique.h"
 #include "platform/win32/wide.h"
 
 namespace korvane::platform {
 
 std::vector<std::string> command_line_arguments(int, char**) {
     int count = 0;
-    wchar_t** wide = CommandLineToArgvW(GetCommandLineW(), &count);
+    const win32::LocalMemory<wchar_t*> wide(CommandLineToArgvW(GetCommandLineW(), &count));
     std::vector<std::string> args;
-    for (int i = 1; wide != nullptr && i < count; ++i) args.push_back(win32::narrow(wide[i]));
-    LocalFree(wide);
+    for (int i = 1; wide && i < count; ++i) args.push_back(win32::narrow(wide.get()[i]));
     return args;
 }
 

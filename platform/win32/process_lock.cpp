@@ -5,6 +5,7 @@
 
 #include <algorithm>
 
+#include "platform/win32/unique.h"
 #include "platform/win32/wide.h"
 
 namespace korvane::platform {
@@ -15,30 +16,24 @@ OsResult<ProcessLock> ProcessLock::acquire(const std::filesystem::path&, std::st
                                            std::chrono::milliseconds wait) {
     if (!is_lock_name(name)) return fail(os_error(ERROR_INVALID_PARAMETER));
     const std::wstring mutex_name = L"Local\\Korvane." + win32::widen(name);
-    const HANDLE mutex = CreateMutexW(nullptr, FALSE, mutex_name.c_str());
-    if (mutex == nullptr) return fail(os_error(GetLastError()));
+    win32::KernelHandle mutex(CreateMutexW(nullptr, FALSE, mutex_name.c_str()));
+    if (!mutex) return fail(os_error(GetLastError()));
 
     const auto millis = static_cast<DWORD>(std::clamp<long long>(wait.count(), 0, INFINITE - 1));
-    switch (WaitForSingleObject(mutex, millis)) {
+    switch (WaitForSingleObject(mutex.get(), millis)) {
         case WAIT_OBJECT_0:
         // The previous holder ended without releasing it: the files it guards were replaced
         // atomically, so they are whole, and the lock is ours.
-        case WAIT_ABANDONED: return ProcessLock(reinterpret_cast<std::intptr_t>(mutex));
-        case WAIT_TIMEOUT: CloseHandle(mutex); return fail(lock_timed_out(name, wait));
-        default: {
-            const DWORD error = GetLastError();
-            CloseHandle(mutex);
-            return fail(os_error(error));
-        }
+        case WAIT_ABANDONED: return ProcessLock(reinterpret_cast<std::intptr_t>(mutex.release()));
+        case WAIT_TIMEOUT: return fail(lock_timed_out(name, wait));
+        default: return fail(os_error(GetLastError()));
     }
 }
 
 void ProcessLock::release() {
     if (handle_ == kNone) return;
-    const auto mutex = reinterpret_cast<HANDLE>(handle_);
-    ReleaseMutex(mutex);
-    CloseHandle(mutex);
-    handle_ = kNone;
+    const win32::KernelHandle mutex(reinterpret_cast<HANDLE>(std::exchange(handle_, kNone)));
+    ReleaseMutex(mutex.get());
 }
 
 }  // namespace korvane::platform

@@ -3,7 +3,7 @@
 #include <tlhelp32.h>
 
 #include "platform/system_reader.h"
-#include "platform/win32/kernel_handle.h"
+#include "platform/win32/unique.h"
 #include "platform/win32/wide.h"
 
 namespace korvane::platform {

@@ -11,8 +11,7 @@
 
 #include "platform/files.h"
 #include "platform/machine_data.h"
-#include "platform/win32/kernel_handle.h"
-#include "platform/win32/security_descriptor.h"
+#include "platform/win32/unique.h"
 #include "platform/win32/wide.h"
 
 namespace korvane::platform {
@@ -26,8 +25,8 @@ struct SealedFile::State {
     win32::KernelHandle reader;
 
     ~State() {
-        reader.close();
-        folder_hold.close();
+        reader.reset();
+        folder_hold.reset();
         if (!file.empty()) DeleteFileW(file.c_str());
         if (!folder.empty()) RemoveDirectoryW(folder.c_str());
     }
@@ -44,14 +43,13 @@ constexpr wchar_t kPrivateAccess[] = L"O:BAD:P(A;OICI;FA;;;SY)(A;OICI;FA;;;BA)";
 std::vector<WIN32_FIND_DATAW> sealed_folder_entries(const fs::path& folder) {
     std::vector<WIN32_FIND_DATAW> entries;
     WIN32_FIND_DATAW found{};
-    const HANDLE search = FindFirstFileExW((folder / L"*").c_str(), FindExInfoBasic, &found, FindExSearchNameMatch,
-                                           nullptr, 0);
-    if (search == INVALID_HANDLE_VALUE) return entries;
+    const win32::FindHandle search(
+        FindFirstFileExW((folder / L"*").c_str(), FindExInfoBasic, &found, FindExSearchNameMatch, nullptr, 0));
+    if (!search) return entries;
     do {
         const std::wstring_view name = found.cFileName;
         if (name != L"." && name != L"..") entries.push_back(found);
-    } while (FindNextFileW(search, &found));
-    FindClose(search);
+    } while (FindNextFileW(search.get(), &found));
     return entries;
 }
 
@@ -106,12 +104,13 @@ OsResult<SealedFile> SealedFile::create(std::string_view file_name, std::string_
     auto machine = machine_data_folder();
     if (!machine) return fail(std::move(machine).error());
 
-    win32::LocalSecurityDescriptor security;
-    if (!ConvertStringSecurityDescriptorToSecurityDescriptorW(kPrivateAccess, SDDL_REVISION_1, &security.descriptor,
+    // Allocated by the system with LocalAlloc.
+    win32::LocalMemory<void> security;
+    if (!ConvertStringSecurityDescriptorToSecurityDescriptorW(kPrivateAccess, SDDL_REVISION_1, security.put(),
                                                               nullptr)) {
         return fail(os_error(GetLastError()));
     }
-    SECURITY_ATTRIBUTES attributes{sizeof(attributes), security.descriptor, FALSE};
+    SECURITY_ATTRIBUTES attributes{sizeof(attributes), security.get(), FALSE};
 
     // Only administrators can create anything in the machine data folder, so an updates folder
     // already there is one of ours; a link in its place is still refused.
@@ -152,7 +151,7 @@ OsResult<SealedFile> SealedFile::create(std::string_view file_name, std::string_
             bytes.remove_prefix(wrote);
         }
         if (!FlushFileBuffers(writer.get())) return fail(os_error(GetLastError()));
-        if (!writer.close()) return fail(os_error(GetLastError()));
+        if (!writer.reset()) return fail(os_error(GetLastError()));
     }
     // Others may read (and so run) it, but nobody may open it for writing, rename or delete it
     // while this handle is open.

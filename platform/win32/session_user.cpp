@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/win32/kernel_handle.h"
+#include "platform/win32/unique.h"
 #include "platform/win32/system_library.h"
 #include "platform/win32/wide.h"
 
@@ -24,19 +24,25 @@ using win32::narrow;
 const win32::SystemFunction<decltype(::WTSQuerySessionInformationW)> query_session{
     L"wtsapi32.dll", "WTSQuerySessionInformationW", FALSE};
 
-std::wstring session_text(WTS_INFO_CLASS what) {
-    LPWSTR text = nullptr;
-    DWORD bytes = 0;
-    if (!query_session(WTS_CURRENT_SERVER_HANDLE, WTS_CURRENT_SESSION, what, &text, &bytes)) return {};
-    std::wstring result = text != nullptr ? text : L"";
-    // WTSFreeMemory is LocalFree underneath; the DLL is loaded by now.
+// WTSFreeMemory, from wtsapi32.dll, which is loaded by the time anything is to be freed.
+bool free_session_memory(wchar_t* text) {
     using Free = void(WINAPI*)(PVOID);
-    if (const HMODULE wtsapi = GetModuleHandleW(L"wtsapi32.dll")) {
-        if (auto free_memory = reinterpret_cast<Free>(reinterpret_cast<void*>(GetProcAddress(wtsapi, "WTSFreeMemory")))) {
-            free_memory(text);
-        }
+    const HMODULE wtsapi = GetModuleHandleW(L"wtsapi32.dll");
+    if (wtsapi == nullptr) return false;
+    const auto free_memory = reinterpret_cast<Free>(reinterpret_cast<void*>(GetProcAddress(wtsapi, "WTSFreeMemory")));
+    if (free_memory == nullptr) return false;
+    free_memory(text);
+    return true;
+}
+
+std::wstring session_text(WTS_INFO_CLASS what) {
+    win32::Unique<wchar_t*, free_session_memory> text;
+    DWORD bytes = 0;
+    if (!query_session(WTS_CURRENT_SERVER_HANDLE, WTS_CURRENT_SESSION, what, text.put(), &bytes)) {
+        text.release();  // nothing was allocated
+        return {};
     }
-    return result;
+    return text ? text.get() : L"";
 }
 
 // DOMAIN\name of the session's user; empty when nobody is signed in to it.
@@ -80,12 +86,10 @@ std::optional<std::filesystem::path> shell_owner_local_app_data() {
     HANDLE raw = nullptr;
     if (!OpenProcessToken(process.get(), TOKEN_QUERY | TOKEN_IMPERSONATE | TOKEN_DUPLICATE, &raw)) return std::nullopt;
     KernelHandle token(raw);
-    PWSTR path = nullptr;
-    const HRESULT found = SHGetKnownFolderPath(FOLDERID_LocalAppData, KF_FLAG_DONT_VERIFY, token.get(), &path);
-    std::optional<std::filesystem::path> result;
-    if (SUCCEEDED(found) && path != nullptr) result = std::filesystem::path(path);
-    CoTaskMemFree(path);
-    return result;
+    win32::CoTaskMemory<wchar_t> path;  // the caller's to free even when the call fails
+    const HRESULT found = SHGetKnownFolderPath(FOLDERID_LocalAppData, KF_FLAG_DONT_VERIFY, token.get(), path.put());
+    if (FAILED(found) || !path) return std::nullopt;
+    return std::filesystem::path(path.get());
 }
 
 bool same_account(const std::wstring& a, const std::wstring& b) {

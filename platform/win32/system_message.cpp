@@ -4,18 +4,18 @@
 #include <string>
 
 #include "platform/os_error.h"
+#include "platform/win32/unique.h"
 #include "platform/win32/wide.h"
 
 namespace korvane::platform {
 
 std::string system_message_text(std::uint32_t code) {
-    wchar_t* buffer = nullptr;
+    win32::LocalMemory<wchar_t> buffer;
     const DWORD length = FormatMessageW(
         FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
-        nullptr, code, 0, reinterpret_cast<wchar_t*>(&buffer), 0, nullptr);
-    if (length == 0 || buffer == nullptr) return "Unknown error " + std::to_string(code) + ".";
-    std::wstring text(buffer, length);
-    LocalFree(buffer);
+        nullptr, code, 0, reinterpret_cast<wchar_t*>(buffer.put()), 0, nullptr);
+    if (length == 0 || !buffer) return "Unknown error " + std::to_string(code) + ".";
+    std::wstring text(buffer.get(), length);
     while (!text.empty() && iswspace(text.back())) text.pop_back();
     return win32::narrow(text);
 }

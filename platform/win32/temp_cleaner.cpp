@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "platform/files.h"
-#include "platform/win32/kernel_handle.h"
+#include "platform/win32/unique.h"
 
 namespace korvane::platform {
 namespace fs = std::filesystem;

@@ -20,11 +20,17 @@
 #include <thread>
 #include <utility>
 
+#include "platform/win32/unique.h"
 #include "platform/win32/url_opener_hooks.h"
 #include "platform/win32/wide.h"
 
 namespace korvane::platform {
 namespace {
+
+bool free_url_string(BSTR text) {
+    SysFreeString(text);
+    return true;
+}
 
 // Releases a COM interface pointer.
 template <class T>
@@ -79,14 +85,13 @@ bool open_through_desktop_shell(const std::wstring& url) {
         FAILED(application->QueryInterface(IID_PPV_ARGS(shell.put())))) {
         return false;
     }
-    BSTR file = SysAllocString(url.c_str());
-    if (file == nullptr) return false;
+    const win32::Unique<BSTR, free_url_string> file(SysAllocString(url.c_str()));
+    if (!file) return false;
     VARIANT no_argument{};
     VARIANT show{};
     show.vt = VT_I4;
     show.lVal = SW_SHOWNORMAL;
-    const HRESULT opened = shell->ShellExecute(file, no_argument, no_argument, no_argument, show);
-    SysFreeString(file);
+    const HRESULT opened = shell->ShellExecute(file.get(), no_argument, no_argument, no_argument, show);
     return SUCCEEDED(opened);
 }
 

@@ -6,7 +6,7 @@
 
 #include <vector>
 
-#include "platform/win32/kernel_handle.h"
+#include "platform/win32/unique.h"
 #include "platform/win32/wide.h"
 
 namespace korvane::platform {
@@ -20,11 +20,9 @@ std::optional<std::string> current_user_sid() {
     if (size == 0) return std::nullopt;
     std::vector<std::uint8_t> buffer(size);
     if (!GetTokenInformation(token.get(), TokenUser, buffer.data(), size, &size)) return std::nullopt;
-    wchar_t* text = nullptr;
-    if (!ConvertSidToStringSidW(reinterpret_cast<TOKEN_USER*>(buffer.data())->User.Sid, &text)) return std::nullopt;
-    std::string sid = win32::narrow(text);
-    LocalFree(text);
-    return sid;
+    win32::LocalMemory<wchar_t> text;
+    if (!ConvertSidToStringSidW(reinterpret_cast<TOKEN_USER*>(buffer.data())->User.Sid, text.put())) return std::nullopt;
+    return win32::narrow(text.get());
 }
 
 }  // namespace korvane::platform

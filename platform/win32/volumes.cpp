@@ -6,25 +6,16 @@
 #include <vector>
 
 #include "platform/system_reader.h"
+#include "platform/win32/unique.h"
 #include "platform/win32/wide.h"
 
 namespace korvane::platform {
 namespace {
 
-// Owns a FindFirstVolumeW search.
-class VolumeSearch {
-public:
-    explicit VolumeSearch(HANDLE handle) : handle_(handle) {}
-    VolumeSearch(const VolumeSearch&) = delete;
-    VolumeSearch& operator=(const VolumeSearch&) = delete;
-    ~VolumeSearch() {
-        if (handle_ != INVALID_HANDLE_VALUE) FindVolumeClose(handle_);
-    }
-    HANDLE get() const { return handle_; }
+bool close_volume_search(HANDLE search) { return FindVolumeClose(search) != FALSE; }
 
-private:
-    HANDLE handle_;
-};
+// A FindFirstVolumeW search.
+using VolumeSearch = win32::Unique<HANDLE, close_volume_search, win32::is_no_kernel_handle>;
 
 // Every mount path of the volume ("C:\", "D:\Games\"), from its REG_MULTI_SZ-like list.
 std::vector<std::wstring> mount_paths(const std::wstring& volume_name) {
@@ -67,7 +58,7 @@ std::vector<Volume> read_volumes() {
     std::vector<Volume> volumes;
     wchar_t name[MAX_PATH + 1] = {};
     const VolumeSearch search(FindFirstVolumeW(name, MAX_PATH + 1));
-    if (search.get() == INVALID_HANDLE_VALUE) return volumes;
+    if (!search) return volumes;
     do {
         add_volume(name, volumes);
     } while (FindNextVolumeW(search.get(), name, MAX_PATH + 1));

@@ -5,7 +5,7 @@
 #include <psapi.h>
 
 #include "platform/system_reader.h"
-#include "platform/win32/kernel_handle.h"
+#include "platform/win32/unique.h"
 
 namespace korvane::platform {
 

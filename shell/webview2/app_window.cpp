@@ -1,52 +1,30 @@
-// Windows only (WebView2): the application's one window, "main", showing the embedded page.
+// Windows only (WebView2): the application's one window, "main": the web view's host in the borderless frame.
 #include "shell/webview2/app_window.h"
 
-#include <dwmapi.h>
-#include <shellapi.h>
 #include <shlwapi.h>
-#include <windowsx.h>
 
 #include <cstdio>
 #include <utility>
 
 #include "platform/os_error.h"
-#include "platform/win32/dwm.h"
 #include "platform/win32/wide.h"
 #include "shell/assets.h"
 #include "shell/opener_script.h"
 #include "shell/page_origin.h"
 #include "shell/page_request.h"
-#include "shell/resize_edge.h"
 #include "shell/webview2/web_view_events.h"
-#include "windows/resource_ids.h"
 
 namespace korvane::shell::webview2 {
 namespace {
 
 using platform::win32::widen;
 
-constexpr wchar_t kWindowClass[] = L"KorvaneWindow";
 constexpr UINT kOutboxMessage = WM_APP + 1;  // the outbox has texts for the page
-constexpr COLORREF kPageBackground = RGB(0x05, 0x05, 0x05);  // #050505, the page's own
 
 std::string hresult_text(HRESULT result) {
     char code[16];
     std::snprintf(code, sizeof code, "0x%08lX", static_cast<unsigned long>(result));
     return code;
-}
-
-LRESULT hit_code(Edge edge) {
-    switch (edge) {
-        case Edge::NorthWest: return HTTOPLEFT;
-        case Edge::North: return HTTOP;
-        case Edge::NorthEast: return HTTOPRIGHT;
-        case Edge::West: return HTLEFT;
-        case Edge::East: return HTRIGHT;
-        case Edge::SouthWest: return HTBOTTOMLEFT;
-        case Edge::South: return HTBOTTOM;
-        case Edge::SouthEast: return HTBOTTOMRIGHT;
-    }
-    return HTCLIENT;
 }
 
 // Registers `handle` for one of the web view's events, for the web view's whole life.
@@ -55,54 +33,6 @@ void subscribe(ICoreWebView2* web_view, HRESULT (ICoreWebView2::*add)(Handler*, 
                F&& handle) {
     EventRegistrationToken token{};
     (web_view->*add)(make_callback<Handler>(iid, std::forward<F>(handle)).get(), &token);
-}
-
-PixelRect pixel_rect(const RECT& rect) { return PixelRect{rect.left, rect.top, rect.right, rect.bottom}; }
-
-// The work area of a monitor: the monitor without its docked taskbar.
-PixelRect work_area_of(HMONITOR monitor, MONITORINFO* info_out = nullptr) {
-    MONITORINFO info{};
-    info.cbSize = sizeof info;
-    if (!GetMonitorInfoW(monitor, &info)) {
-        SystemParametersInfoW(SPI_GETWORKAREA, 0, &info.rcWork, 0);
-        info.rcMonitor = info.rcWork;
-    }
-    if (info_out != nullptr) *info_out = info;
-    return pixel_rect(info.rcWork);
-}
-
-// ... of the monitor most of the window is on.
-PixelRect work_area_of(HWND window) { return work_area_of(MonitorFromWindow(window, MONITOR_DEFAULTTONEAREST)); }
-
-// The edges of this monitor where an auto-hiding taskbar waits.
-AutoHideEdges auto_hide_edges(const RECT& monitor) {
-    const auto on_edge = [&monitor](UINT edge) {
-        APPBARDATA bar{};
-        bar.cbSize = sizeof bar;
-        bar.uEdge = edge;
-        bar.rc = monitor;
-        return SHAppBarMessage(ABM_GETAUTOHIDEBAREX, &bar) != 0;
-    };
-    return AutoHideEdges{on_edge(ABE_LEFT), on_edge(ABE_TOP), on_edge(ABE_RIGHT), on_edge(ABE_BOTTOM)};
-}
-
-UINT dpi_of(HWND window) {
-    const UINT dpi = window != nullptr ? GetDpiForWindow(window) : 0;
-    return dpi == 0 ? USER_DEFAULT_SCREEN_DPI : dpi;
-}
-
-bool register_window_class(HINSTANCE instance, WNDPROC procedure) {
-    WNDCLASSEXW window_class{};
-    window_class.cbSize = sizeof window_class;
-    window_class.style = CS_HREDRAW | CS_VREDRAW;
-    window_class.lpfnWndProc = procedure;
-    window_class.hInstance = instance;
-    window_class.hIcon = LoadIconW(instance, MAKEINTRESOURCEW(KORVANE_ICON));
-    window_class.hIconSm = window_class.hIcon;
-    window_class.hCursor = LoadCursorW(nullptr, MAKEINTRESOURCEW(32512));  // IDC_ARROW
-    window_class.hbrBackground = CreateSolidBrush(kPageBackground);
-    window_class.lpszClassName = kWindowClass;
-    return RegisterClassExW(&window_class) != 0 || GetLastError() == ERROR_CLASS_ALREADY_EXISTS;
 }
 
 }  // namespace
@@ -139,35 +69,17 @@ AppWindow::~AppWindow() {
     web_view_.reset();
     controller_.reset();
     environment_.reset();
-    if (window_ != nullptr) DestroyWindow(window_);
+    frame_.destroy();
 }
 
 Result<void, std::string> AppWindow::open() {
-    const HINSTANCE instance = GetModuleHandleW(nullptr);
-    if (!register_window_class(instance, &AppWindow::window_procedure)) {
-        return korvane::fail("Korvane cannot create its window: " + platform::system_message_text(GetLastError()));
-    }
-    // The system picks the monitor; the window is then sized for its DPI, held to its work area
-    // and centred there.
-    if (CreateWindowExW(0, kWindowClass, L"Korvane", WS_OVERLAPPEDWINDOW, CW_USEDEFAULT, CW_USEDEFAULT,
-                        kInitialWidth, kInitialHeight, nullptr, nullptr, instance, this) == nullptr) {
-        return korvane::fail("Korvane cannot create its window: " + platform::system_message_text(GetLastError()));
-    }
-    const PixelRect start = fit_to_work_area(work_area_of(window_), static_cast<int>(dpi_of(window_))).start;
-    SetWindowPos(window_, nullptr, start.left, start.top, start.width(), start.height(),
-                 SWP_NOZORDER | SWP_NOACTIVATE | SWP_FRAMECHANGED);
-    // A sliver of frame kept by the compositor gives the borderless window its drop shadow.
-    const MARGINS shadow{0, 0, 0, 1};
-    platform::win32::dwm::DwmExtendFrameIntoClientArea(window_, &shadow);
-
-    outbox_ = std::make_shared<PageOutbox>(window_);
-    dialogs_ = std::make_unique<Win32FileDialogs>(window_);
+    if (auto created = frame_.create(); !created) return created;
+    outbox_ = std::make_shared<PageOutbox>(frame_.handle());
+    dialogs_ = std::make_unique<Win32FileDialogs>(frame_.handle());
     host_ = std::make_unique<BridgeHost>(dispatcher_, this);
     events_.attach([outbox = outbox_](std::string text) { outbox->push(std::move(text)); });
 
-    ShowWindow(window_, SW_SHOWNORMAL);
-    UpdateWindow(window_);
-    SetForegroundWindow(window_);
+    frame_.show();
 
     std::error_code ignored;
     std::filesystem::create_directories(data_folder_, ignored);
@@ -184,12 +96,12 @@ HRESULT AppWindow::on_environment(HRESULT result, ICoreWebView2Environment* envi
         give_up("Korvane cannot start its web view (" + hresult_text(result) + ").");
         return S_OK;
     }
-    if (window_ == nullptr) return S_OK;  // closed meanwhile
+    if (frame_.handle() == nullptr) return S_OK;  // closed meanwhile
     environment_ = ComPtr<ICoreWebView2Environment>::retain(environment);
     auto created = make_callback<ICoreWebView2CreateCoreWebView2ControllerCompletedHandler>(
         IID_ICoreWebView2CreateCoreWebView2ControllerCompletedHandler,
         [this](HRESULT result, ICoreWebView2Controller* controller) { return on_controller(result, controller); });
-    const HRESULT started = environment_->CreateCoreWebView2Controller(window_, created.get());
+    const HRESULT started = environment_->CreateCoreWebView2Controller(frame_.handle(), created.get());
     if (FAILED(started)) give_up("Korvane cannot create its web view (" + hresult_text(started) + ").");
     return S_OK;
 }
@@ -199,7 +111,7 @@ HRESULT AppWindow::on_controller(HRESULT result, ICoreWebView2Controller* contro
         give_up("Korvane cannot create its web view (" + hresult_text(result) + ").");
         return S_OK;
     }
-    if (window_ == nullptr) {
+    if (frame_.handle() == nullptr) {
         controller->Close();
         return S_OK;
     }
@@ -342,26 +254,9 @@ void AppWindow::flush_outbox() {
     }
 }
 
-int AppWindow::scaled(int logical) const {
-    return MulDiv(logical, static_cast<int>(dpi_of(window_)), USER_DEFAULT_SCREEN_DPI);
-}
-
 void AppWindow::fit_web_view() {
-    if (!controller_ || window_ == nullptr) return;
-    RECT bounds{};
-    GetClientRect(window_, &bounds);
-    if (!IsZoomed(window_)) InflateRect(&bounds, -scaled(kResizeBorder), -scaled(kResizeBorder));
-    controller_->put_Bounds(bounds);
-}
-
-LRESULT AppWindow::hit_test(LPARAM lparam) const {
-    if (IsZoomed(window_)) return HTCLIENT;
-    POINT point{GET_X_LPARAM(lparam), GET_Y_LPARAM(lparam)};
-    ScreenToClient(window_, &point);
-    RECT client{};
-    GetClientRect(window_, &client);
-    const auto edge = resize_edge(point.x, point.y, client.right, client.bottom, scaled(kResizeBorder));
-    return edge ? hit_code(*edge) : HTCLIENT;
+    if (!controller_ || frame_.handle() == nullptr) return;
+    controller_->put_Bounds(frame_.content_bounds());
 }
 
 void AppWindow::give_up(std::string text) {
@@ -369,85 +264,30 @@ void AppWindow::give_up(std::string text) {
     quit();
 }
 
-void AppWindow::minimize() { ShowWindow(window_, SW_MINIMIZE); }
+void AppWindow::minimize() { frame_.minimize(); }
 
-void AppWindow::toggle_maximize() { ShowWindow(window_, IsZoomed(window_) ? SW_RESTORE : SW_MAXIMIZE); }
+void AppWindow::toggle_maximize() { frame_.toggle_maximize(); }
 
 // Closing ends the application: the window goes at once and the loop ends.
 void AppWindow::close() {
     if (closing_) return;
     closing_ = true;
-    ShowWindow(window_, SW_HIDE);
+    frame_.hide();
     quit();
 }
 
-void AppWindow::start_drag() {
-    // The page asks after its own mousedown; with the button already up there is nothing to drag
-    // (the system's move loop would otherwise start with no button held).
-    const int primary = GetSystemMetrics(SM_SWAPBUTTON) ? VK_RBUTTON : VK_LBUTTON;
-    if ((GetAsyncKeyState(primary) & 0x8000) == 0) return;
-    POINT cursor{};
-    GetCursorPos(&cursor);
-    ReleaseCapture();
-    // Posted, not sent: the move loop must not run inside the web view's message callback.
-    PostMessageW(window_, WM_NCLBUTTONDOWN, HTCAPTION, MAKELPARAM(cursor.x, cursor.y));
-}
+void AppWindow::start_drag() { frame_.start_drag(); }
 
 void AppWindow::quit() { PostQuitMessage(failure_.empty() ? 0 : 1); }
 
-LRESULT CALLBACK AppWindow::window_procedure(HWND window, UINT message, WPARAM wparam, LPARAM lparam) {
-    if (message == WM_NCCREATE) {
-        auto* self = static_cast<AppWindow*>(reinterpret_cast<CREATESTRUCTW*>(lparam)->lpCreateParams);
-        self->window_ = window;
-        SetWindowLongPtrW(window, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(self));
-    }
-    auto* self = reinterpret_cast<AppWindow*>(GetWindowLongPtrW(window, GWLP_USERDATA));
-    if (self == nullptr) return DefWindowProcW(window, message, wparam, lparam);
-    if (message == WM_NCDESTROY) {
-        SetWindowLongPtrW(window, GWLP_USERDATA, 0);
-        self->window_ = nullptr;
-        return DefWindowProcW(window, message, wparam, lparam);
-    }
-    return self->handle(message, wparam, lparam);
-}
-
-LRESULT AppWindow::handle(UINT message, WPARAM wparam, LPARAM lparam) {
+// What the web view needs of the window's messages; the frame handles its own.
+std::optional<LRESULT> AppWindow::on_message(UINT message, WPARAM, LPARAM) {
     switch (message) {
-        case WM_NCCALCSIZE:
-            if (wparam == TRUE) {
-                // No frame: the client area is the whole window. A maximised window reaches past the
-                // monitor by its frame's width, which must stay out of sight: its client area is the
-                // work area, short of any auto-hiding taskbar's edge.
-                if (IsZoomed(window_)) {
-                    RECT& rect = reinterpret_cast<NCCALCSIZE_PARAMS*>(lparam)->rgrc[0];
-                    MONITORINFO monitor{};
-                    const PixelRect work = work_area_of(MonitorFromRect(&rect, MONITOR_DEFAULTTONEAREST), &monitor);
-                    const PixelRect client = maximised_client_area(work, auto_hide_edges(monitor.rcMonitor));
-                    rect = RECT{client.left, client.top, client.right, client.bottom};
-                }
-                return 0;
-            }
-            break;
-        case WM_NCHITTEST: return hit_test(lparam);
-        case WM_GETMINMAXINFO: {
-            // The design minimum, unless the monitor's work area is smaller.
-            auto* limits = reinterpret_cast<MINMAXINFO*>(lparam);
-            const PixelSize minimum = fit_to_work_area(work_area_of(window_), static_cast<int>(dpi_of(window_))).minimum;
-            limits->ptMinTrackSize.x = minimum.width;
-            limits->ptMinTrackSize.y = minimum.height;
-            return 0;
-        }
-        case WM_DPICHANGED: {
-            const RECT* suggested = reinterpret_cast<const RECT*>(lparam);
-            SetWindowPos(window_, nullptr, suggested->left, suggested->top, suggested->right - suggested->left,
-                         suggested->bottom - suggested->top, SWP_NOZORDER | SWP_NOACTIVATE);
-            return 0;
-        }
         case WM_SIZE: fit_web_view(); return 0;
         case WM_MOVE:
         case WM_MOVING:
             if (controller_) controller_->NotifyParentWindowPositionChanged();
-            break;
+            return std::nullopt;
         case WM_SETFOCUS:
             if (controller_) controller_->MoveFocus(COREWEBVIEW2_MOVE_FOCUS_REASON_PROGRAMMATIC);
             return 0;
@@ -456,9 +296,8 @@ LRESULT AppWindow::handle(UINT message, WPARAM wparam, LPARAM lparam) {
             if (dialogs_) dialogs_->show_next();
             return 0;
         case WM_CLOSE: close(); return 0;
-        default: break;
+        default: return std::nullopt;
     }
-    return DefWindowProcW(window_, message, wparam, lparam);
 }
 
 }  // namespace korvane::shell::webview2

@@ -9,16 +9,17 @@
 #include <filesystem>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 
 #include "core/bridge/dispatcher.h"
 #include "shell/bridge_host.h"
 #include "shell/event_relay.h"
+#include "shell/webview2/borderless_frame.h"
 #include "shell/webview2/com_callback.h"
 #include "shell/webview2/file_dialogs.h"
 #include "shell/webview2/loader.h"
 #include "shell/window_controls.h"
-#include "shell/window_geometry.h"
 
 namespace korvane::shell::webview2 {
 
@@ -38,11 +39,9 @@ private:
     std::deque<std::string> texts_;
 };
 
-// The frame is a normal overlapped window (so it snaps, animates and keeps its drop shadow) whose
-// non-client area is removed: the page draws its own title bar. While the window is not
-// maximised, a band of kResizeBorder logical pixels around the web view belongs to the frame
-// and resizes it.
-class AppWindow final : public WindowControls {
+// The web view's host: the page in a borderless frame (borderless_frame.h), its requests answered
+// from the embedded files and its messages carried to and from the bridge.
+class AppWindow final : public WindowControls, private FrameContent {
 public:
     AppWindow(bridge::Dispatcher& dispatcher, EventRelay& events, const Loader& loader,
               std::filesystem::path data_folder);
@@ -57,7 +56,7 @@ public:
     // Set when the web view could not be created or its browser process ended; the loop has then
     // been asked to end.
     const std::string& failure() const { return failure_; }
-    HWND handle() const { return window_; }
+    HWND handle() const { return frame_.handle(); }
 
     void minimize() override;
     void toggle_maximize() override;
@@ -67,10 +66,7 @@ public:
     FileDialogs* file_dialogs() override { return dialogs_.get(); }
 
 private:
-    static LRESULT CALLBACK window_procedure(HWND window, UINT message, WPARAM wparam, LPARAM lparam);
-    LRESULT handle(UINT message, WPARAM wparam, LPARAM lparam);
-    LRESULT hit_test(LPARAM lparam) const;
-    int scaled(int logical) const;
+    std::optional<LRESULT> on_message(UINT message, WPARAM wparam, LPARAM lparam) override;
     void fit_web_view();
     void give_up(std::string text);
 
@@ -85,7 +81,7 @@ private:
     EventRelay& events_;
     Loader loader_;
     std::filesystem::path data_folder_;
-    HWND window_ = nullptr;
+    BorderlessFrame frame_{*this};
     std::shared_ptr<PageOutbox> outbox_;
     std::unique_ptr<BridgeHost> host_;
     std::unique_ptr<Win32FileDialogs> dialogs_;

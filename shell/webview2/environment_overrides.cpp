@@ -7,6 +7,8 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/win32/unique.h"
+
 namespace korvane::shell::webview2 {
 namespace {
 
@@ -22,15 +24,14 @@ bool is_override(std::wstring_view name) {
 // The names in the environment block, read whole before any is removed.
 std::vector<std::wstring> environment_names() {
     std::vector<std::wstring> names;
-    wchar_t* const block = GetEnvironmentStringsW();
-    if (block == nullptr) return names;
-    for (const wchar_t* entry = block; *entry != L'\0'; entry += std::wstring_view(entry).size() + 1) {
+    const platform::win32::EnvironmentBlock block(GetEnvironmentStringsW());
+    if (!block) return names;
+    for (const wchar_t* entry = block.get(); *entry != L'\0'; entry += std::wstring_view(entry).size() + 1) {
         const std::wstring_view text(entry);
         // Entries such as "=C:=C:\dir" (the current folder of each drive) start with '='.
         const std::size_t equals = text.find(L'=', 1);
         names.emplace_back(text.substr(0, equals));
     }
-    FreeEnvironmentStringsW(block);
     return names;
 }
 

@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <utility>
 
+#include "platform/win32/unique.h"
 #include "platform/win32/wide.h"
 #include "shell/webview2/com_callback.h"
 
@@ -47,12 +48,10 @@ Result<std::optional<std::filesystem::path>, std::string> show_dialog(HWND owner
     ComPtr<IShellItem> item;
     result = dialog->GetResult(item.put());
     if (FAILED(result) || !item) return fail("it gave no file (" + hresult_text(result) + ")");
-    LPWSTR path = nullptr;
-    result = item->GetDisplayName(SIGDN_FILESYSPATH, &path);
-    if (FAILED(result) || path == nullptr) return fail("the file has no path (" + hresult_text(result) + ")");
-    std::filesystem::path chosen(path);
-    CoTaskMemFree(path);
-    return std::optional<std::filesystem::path>(std::move(chosen));
+    platform::win32::CoTaskMemory<wchar_t> path;
+    result = item->GetDisplayName(SIGDN_FILESYSPATH, path.put());
+    if (FAILED(result) || !path) return fail("the file has no path (" + hresult_text(result) + ")");
+    return std::optional<std::filesystem::path>(std::filesystem::path(path.get()));
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <vector>
 
+#include "platform/win32/unique.h"
 #include "platform/win32/wide.h"
 #include "shell/webview2/environment_overrides.h"
 
@@ -40,37 +41,35 @@ Result<Loader, std::string> load_loader(const std::filesystem::path& folder) {
     // The full path, and the loader's own dependencies from its folder and System32 only: not the
     // current folder or PATH, which LOAD_WITH_ALTERED_SEARCH_PATH would search, and where anyone
     // could put a DLL that would then run as administrator.
-    loader.module = LoadLibraryExW(file.c_str(), nullptr, LOAD_LIBRARY_SEARCH_DLL_LOAD_DIR | LOAD_LIBRARY_SEARCH_SYSTEM32);
-    if (loader.module == nullptr) {
+    platform::win32::LibraryModule module(
+        LoadLibraryExW(file.c_str(), nullptr, LOAD_LIBRARY_SEARCH_DLL_LOAD_DIR | LOAD_LIBRARY_SEARCH_SYSTEM32));
+    if (!module) {
         return fail(std::string("Korvane cannot open its window: ") + kLoaderFileName + " is missing from " + where +
                     " or cannot be loaded. Reinstall Korvane to restore it.");
     }
     loader.create_environment = reinterpret_cast<Loader::CreateEnvironment>(
-        reinterpret_cast<void*>(GetProcAddress(loader.module, "CreateCoreWebView2EnvironmentWithOptions")));
+        reinterpret_cast<void*>(GetProcAddress(module.get(), "CreateCoreWebView2EnvironmentWithOptions")));
     loader.browser_version = reinterpret_cast<Loader::BrowserVersion>(
-        reinterpret_cast<void*>(GetProcAddress(loader.module, "GetAvailableCoreWebView2BrowserVersionString")));
+        reinterpret_cast<void*>(GetProcAddress(module.get(), "GetAvailableCoreWebView2BrowserVersionString")));
     if (loader.create_environment == nullptr || loader.browser_version == nullptr) {
-        FreeLibrary(loader.module);
         return fail(std::string("Korvane cannot open its window: ") + kLoaderFileName + " in " + where +
                     " is not a WebView2 loader. Reinstall Korvane to restore it.");
     }
+    loader.module = module.release();  // loaded for the rest of the process
     return loader;
 }
 
 Result<std::string, std::string> installed_runtime(const Loader& loader) {
-    LPWSTR version = nullptr;
-    const HRESULT result = loader.browser_version(nullptr, &version);
-    if (FAILED(result) || version == nullptr) {
-        if (version != nullptr) CoTaskMemFree(version);
+    platform::win32::CoTaskMemory<wchar_t> version;
+    const HRESULT result = loader.browser_version(nullptr, version.put());
+    if (FAILED(result) || !version) {
         return fail(
             "Korvane needs the Microsoft Edge WebView2 Runtime, which is not installed on this PC (" +
             hresult_text(result) +
             "). Install the Evergreen WebView2 Runtime from "
             "https://developer.microsoft.com/microsoft-edge/webview2/ and start Korvane again.");
     }
-    std::string text = platform::win32::narrow(version);
-    CoTaskMemFree(version);
-    return text;
+    return platform::win32::narrow(version.get());
 }
 
 }  // namespace korvane::shell::webview2

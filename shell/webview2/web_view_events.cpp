@@ -4,6 +4,7 @@
 #include <string_view>
 #include <utility>
 
+#include "platform/win32/unique.h"
 #include "platform/win32/wide.h"
 #include "shell/content_policy.h"
 #include "shell/page_origin.h"
@@ -14,10 +15,8 @@ using platform::win32::narrow;
 using platform::win32::widen;
 
 std::string take_co_string(LPWSTR text) {
-    if (text == nullptr) return {};
-    std::string result = narrow(text);
-    CoTaskMemFree(text);
-    return result;
+    const platform::win32::CoTaskMemory<wchar_t> owned(text);
+    return owned ? narrow(owned.get()) : std::string();
 }
 
 namespace {
@@ -40,12 +39,9 @@ bool receive_web_message(ICoreWebView2WebMessageReceivedEventArgs* args, BridgeH
     LPWSTR source = nullptr;
     if (FAILED(args->get_Source(&source))) return false;
     if (!is_on_origin(take_co_string(source), kWebView2PageOrigin)) return false;
-    LPWSTR text = nullptr;
-    if (FAILED(args->TryGetWebMessageAsString(&text))) {
-        CoTaskMemFree(text);
-        return false;
-    }
-    std::string message = take_co_string(text);
+    platform::win32::CoTaskMemory<wchar_t> text;
+    if (FAILED(args->TryGetWebMessageAsString(text.put()))) return false;
+    std::string message = take_co_string(text.release());
     LPWSTR json = nullptr;
     const bool has_json = SUCCEEDED(args->get_WebMessageAsJson(&json));
     const std::string json_text = take_co_string(json);  // frees it, whatever the answer

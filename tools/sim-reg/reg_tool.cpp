@@ -1,17 +1,18 @@
 // No OS code: `korvane reg query|add|delete`, with reg.exe's syntax and output.
-#include "app/reg_tool.h"
+#include "tools/sim-reg/reg_tool.h"
 
 #include <cstdio>
 #include <iostream>
 #include <limits>
 #include <optional>
 
+#include "app/extra_commands.h"
 #include "core/text/decimal.h"
 #include "platform/registry.h"
 #include "platform/utf16.h"
 #include "tweaks/registry_path.h"
 
-namespace korvane::app {
+namespace korvane::tools {
 namespace {
 
 namespace reg = platform::registry;
@@ -329,4 +330,18 @@ int run_reg_tool(const std::vector<std::string>& args, std::istream& in, std::os
     return RegTool(in, out, err).run(args);
 }
 
-}  // namespace korvane::app
+namespace {
+
+const bool reg_tool_registered = app::register_extra_command(
+    {"reg",
+     "  korvane reg query <key> [/v <name> | /ve]\n"
+     "  korvane reg add <key> [/v <name> | /ve] [/t <REG_TYPE>] [/s <separator>] [/d <data>] [/f]\n"
+     "  korvane reg delete <key> [/v <name> | /ve | /va] [/f]\n"
+     "                           inspect and prepare the simulated machine's registry\n",
+     [](const std::vector<std::string>& args, app::Streams streams) {
+         return run_reg_tool(args, streams.in, streams.out, streams.err);
+     }});
+
+}  // namespace
+
+}  // namespace korvane::tools

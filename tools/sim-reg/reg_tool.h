@@ -5,11 +5,11 @@
 #include <string>
 #include <vector>
 
-namespace korvane::app {
+namespace korvane::tools {
 
 // args: everything after "reg" ("query"/"add"/"delete", the key, then switches).
 // Answers the exit code: 0 success, 1 failure.
 int run_reg_tool(const std::vector<std::string>& args, std::istream& in, std::ostream& out,
                  std::ostream& err);
 
-}  // namespace korvane::app
+}  // namespace korvane::tools

@@ -1,4 +1,4 @@
-#include "app/reg_tool.h"
+#include "tools/sim-reg/reg_tool.h"
 
 #include <gtest/gtest.h>
 
@@ -6,7 +6,7 @@
 
 #include "tests/support/registry_sandbox.h"
 
-namespace korvane::app {
+namespace korvane::tools {
 namespace {
 
 struct Outcome {
@@ -114,4 +114,4 @@ TEST_F(RegToolTest, PretendingToBeAnOlderWindowsIsOneCommand) {
 }
 
 }  // namespace
-}  // namespace korvane::app
+}  // namespace korvane::tools
