@@ -97,6 +97,8 @@ constexpr CommandSpec kCommands[] = {
     {"get_applied_tweaks", CommandKind::Direct, get_applied_tweaks},
     {"get_stale_tweaks", CommandKind::Direct, tweak_workflow::prepare_get_stale_tweaks},
     {"restore_deprecated_tweaks", CommandKind::Task, tweak_workflow::prepare_restore_deprecated_tweaks},
+    // A task: it may undo deprecated tweaks, scripts and all, as restore_deprecated_tweaks does.
+    {"launch_scan", CommandKind::Task, tweak_workflow::prepare_launch_scan},
     {"apply_tweak", CommandKind::Task, tweak_workflow::prepare_apply_tweak},
     {"undo_tweak", CommandKind::Task, tweak_workflow::prepare_undo_tweak},
     {"apply_tweaks_batch", CommandKind::Task, tweak_workflow::prepare_apply_tweaks_batch},

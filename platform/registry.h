@@ -84,4 +84,10 @@ private:
 // The root of a hive cannot be deleted.
 OsResult<void> delete_key_tree(Hive hive, std::string_view subkey);
 
+// Deletes the key only while it holds nothing: true when it was deleted, false when it holds a
+// value (the default value counts) or a subkey and was left as it is. A key that is not there
+// fails with ERROR_FILE_NOT_FOUND; the root of a hive is never deleted (ERROR_ACCESS_DENIED).
+// On Windows a value written between the check and the deletion goes with the key.
+OsResult<bool> delete_key_if_empty(Hive hive, std::string_view subkey);
+
 }  // namespace korvane::platform::registry

@@ -37,6 +37,8 @@ Json run_batch(const std::vector<BatchItem>& items, BatchMode mode, bridge::Even
 
     Json answer = Json::array();
     bool any_succeeded = false;
+    // The first restart that a single item's script asked for and that did not happen.
+    std::optional<std::string> item_restart_failure;
     for (std::size_t index = 0; index < total; ++index) {
         const BatchItem& item = items[index];
         send_progress(events, progress(item.id, index, total, start_status, std::nullopt));
@@ -44,6 +46,9 @@ Json run_batch(const std::vector<BatchItem>& items, BatchMode mode, bridge::Even
                                                      : undo_tweak(item.id, item.def, defer);
         const std::optional<std::string> error = result ? std::nullopt : std::optional(result.error());
         any_succeeded = any_succeeded || result.ok();
+        if (result && result->explorer_not_restarted && !item_restart_failure) {
+            item_restart_failure = result->explorer_not_restarted;
+        }
         send_progress(events, progress(item.id, index, total, error ? "error" : "done", error));
         answer.push_back(outcome(item.id, error));
     }
@@ -55,7 +60,11 @@ Json run_batch(const std::vector<BatchItem>& items, BatchMode mode, bridge::Even
         const std::optional<std::string> error = restarted ? std::nullopt : std::optional(restarted.error());
         send_progress(events, progress(kExplorerRestartId, total, total + 1, error ? "error" : "done", error));
         if (error) answer.push_back(outcome(kExplorerRestartId, error));
+        if (error) return answer;
     }
+    // An item whose script restarted Explorer itself and failed to: its tweak stands, and the
+    // restart is reported as the final one is.
+    if (item_restart_failure) answer.push_back(outcome(kExplorerRestartId, item_restart_failure));
     return answer;
 }
 

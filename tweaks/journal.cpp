@@ -20,6 +20,7 @@
 #include "tweaks/preview.h"
 #include "tweaks/registry_path.h"
 #include "tweaks/registry_value_text.h"
+#include "tweaks/registry_writer.h"
 
 namespace korvane::tweaks::journal {
 namespace fs = std::filesystem;
@@ -174,6 +175,49 @@ Result<std::optional<reg::Value>, std::string> current_value(const RegistryPath&
 
 std::u32string folded(std::string_view text) { return text::lower_case_code_points(text); }
 
+// How many keys at the end of the target's key path are not there: its own key, then its parent...
+// A key that is there but cannot be opened ends the count, as one that is there.
+std::uint32_t missing_keys(const RegistryPath& target) {
+    const auto keys = keys_along(target.subkey);
+    std::uint32_t missing = 0;
+    for (auto key = keys.rbegin(); key != keys.rend(); ++key) {
+        const auto opened = reg::Key::open(target.hive, *key, reg::Access::Read);
+        if (opened || (opened.error().code != kFileNotFound && opened.error().code != kPathNotFound)) break;
+        ++missing;
+    }
+    return missing;
+}
+
+// Whether the key (its path folded) is one of those the record says apply created.
+bool claims_key(const Record& record, reg::Hive hive, const std::u32string& key) {
+    if (record.created_keys == 0) return false;
+    const auto target = parse_registry_path(record.path);
+    if (!target || target->hive != hive) return false;
+    const auto keys = keys_along(target->subkey);
+    for (std::size_t i = 0; i < record.created_keys && i < keys.size(); ++i) {
+        if (folded(keys[keys.size() - 1 - i]) == key) return true;
+    }
+    return false;
+}
+
+// The created_keys of a new record of a value at `target`: the keys that are not there, and above
+// them those an earlier apply created for a value another record holds. That key was not there
+// before Korvane either, and whichever of the two values is put back last takes it away.
+std::uint32_t created_keys_for(const RegistryPath& target, const std::vector<Record>& records,
+                               const std::optional<std::string>& sid) {
+    const auto keys = keys_along(target.subkey);
+    std::uint32_t created = missing_keys(target);
+    while (created < keys.size()) {
+        const auto key = folded(keys[keys.size() - 1 - created]);
+        const bool claimed = std::any_of(records.begin(), records.end(), [&](const Record& record) {
+            return mine(record, sid) && claims_key(record, target.hive, key);
+        });
+        if (!claimed) break;
+        ++created;
+    }
+    return created;
+}
+
 bool same_place(std::string_view path_a, std::string_view name_a, std::string_view path_b, std::string_view name_b) {
     const auto a = parse_registry_path(path_a);
     const auto b = parse_registry_path(path_b);
@@ -202,6 +246,15 @@ Result<Record, std::string> parse_record(const Json& item, std::size_t index, st
         const Json* user = member_of(item, "user");
         if (user == nullptr || !(user->is_null() || user->is_string())) return fail(where + ": \"user\" is not a text or null");
         if (user->is_string()) record.user = user->get<std::string>();
+    }
+    if (const Json* created = member_of(item, "created_keys"); created != nullptr) {
+        // Never more keys than the path names: a hive's root is not apply's to take away.
+        const auto target = parse_registry_path(record.path);
+        if (!created->is_number_unsigned() || !target ||
+            created->get<std::uint64_t>() > keys_along(target->subkey).size()) {
+            return fail(where + ": \"created_keys\" is not a count of the path's keys");
+        }
+        record.created_keys = static_cast<std::uint32_t>(created->get<std::uint64_t>());
     }
     const Json* type = member_of(item, "type");
     const Json* data = member_of(item, "data");
@@ -284,6 +337,7 @@ std::string serialise(const std::vector<Record>& records) {
                              {"data", std::move(data)},
                              {"user", record.user ? Json(*record.user) : Json(nullptr)},
                              {"recorded_at", record.recorded_at}});
+        if (record.created_keys > 0) items.back()["created_keys"] = record.created_keys;
     }
     // One record a line: a person opening the file can read it. Invalid UTF-8 (never present in
     // texts that came in as JSON) is replaced rather than thrown on.
@@ -356,12 +410,13 @@ Result<void, std::string> record_before_apply(const std::string& tweak_id, const
         if (found != records.end() && applied) continue;
         auto current = current_value(*target, entry.name);
         if (!current) return fail(std::move(current).error());
-        if (found != records.end()) {
-            // Not applied: the record stands only while the value is still this tweak's own.
-            if (holds_applied_value(*current, entry)) continue;
-            records.erase(found);
-        }
-        records.push_back(Record{tweak_id, entry.path, entry.name, std::move(current).value(), now, owner_for(entry.path)});
+        // Not applied: a record stands only while the value is still this tweak's own.
+        if (found != records.end() && holds_applied_value(*current, entry)) continue;
+        // Counted before a record it replaces goes: the keys that record's apply made count too.
+        const std::uint32_t created = current->has_value() ? 0 : created_keys_for(*target, records, sid);
+        if (found != records.end()) records.erase(found);
+        records.push_back(
+            Record{tweak_id, entry.path, entry.name, std::move(current).value(), now, owner_for(entry.path), created});
     }
     if (records == before) return {};
     return save_locked(*path, records);
@@ -408,6 +463,19 @@ Json applied_records_json(const std::vector<Record>& records, const std::vector<
                               {"recordedAt", record.recorded_at}});
     }
     return answer;
+}
+
+const Record* record_of(const std::vector<Record>& records, const RegEntry& entry) {
+    const auto found =
+        std::find_if(records.begin(), records.end(), [&](const Record& record) { return same_value(record, entry); });
+    return found == records.end() ? nullptr : &*found;
+}
+
+void remove_created_keys(const Record& record, const RegEntry& entry) {
+    if (record.created_keys == 0) return;
+    if (auto removed = remove_empty_keys(entry.path, record.created_keys); !removed) {
+        add_activity_line("⚠ A registry key that " + record.tweak_id + " created was left in place: " + removed.error());
+    }
 }
 
 Result<void, std::string> forget(const std::string& tweak_id) {

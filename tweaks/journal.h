@@ -7,15 +7,20 @@
 //    "records": [{"tweak": id, "path": as the definition gives it, "name": value name,
 //                 "type": REG_* code or null, "data": base64 of the bytes or null,
 //                 "user": the SID whose hive an HKCU value was, else null,
-//                 "recorded_at": "2026-12-16T07:30:00Z"}, ...]}
+//                 "recorded_at": "2026-12-16T07:30:00Z",
+//                 "created_keys": how many keys at the end of the value's key path apply made}, ...]}
 //
-// type and data are both null when the value did not exist. Version 1 (the journal that lived in
-// the user's %APPDATA%\Korvane, without "user") is still read, for moving it here once. The file
-// is replaced atomically (written beside, flushed, renamed over), so a crash leaves the previous
-// journal or the new one. A file that does not read as exactly this is set aside under a new
-// name, never emptied.
+// type and data are both null when the value did not exist. "created_keys" is 2 for a value under
+// "HKLM:\SOFTWARE\Policies\Vendor\Game" when neither Vendor nor Game was there, so that putting
+// the value back as absent can take away again the keys apply left empty; it is left out when it
+// is 0 (the value's key was there), as in the records written before it was kept. Version 1 (the
+// journal that lived in the user's %APPDATA%\Korvane, without "user") is still read, for moving
+// it here once. The file is replaced atomically (written beside, flushed, renamed over), so a
+// crash leaves the previous journal or the new one. A file that does not read as exactly this is
+// set aside under a new name, never emptied.
 #pragma once
 
+#include <cstdint>
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -42,6 +47,10 @@ struct Record {
     // The SID of the account whose hive an HKCU value was; nothing for other hives (and for the
     // records of a version-1 journal, which never said).
     std::optional<std::string> user = std::nullopt;
+    // How many keys at the end of the value's key path did not exist when the record was made, or
+    // were made by the apply of a value another record holds (so that whichever of the two is put
+    // back last takes the key away): the value's own key, then its parent, and so on. 0: none.
+    std::uint32_t created_keys = 0;
 
     bool operator==(const Record&) const = default;
 };
@@ -67,6 +76,15 @@ Result<std::vector<Record>, std::string> records_of(const std::string& tweak_id)
 // definition no longer names are dropped. One file write per call, none when nothing changes.
 // Fails, before any registry write, when a value cannot be read or the journal cannot be written.
 Result<void, std::string> record_before_apply(const std::string& tweak_id, const TweakDef& def, bool applied);
+
+// The record among `records` of the value the entry names, or null.
+const Record* record_of(const std::vector<Record>& records, const RegEntry& entry);
+
+// After the record's value was deleted again (it was absent before apply): removes the keys apply
+// created for it along the entry's path, deepest first, each only while it holds nothing, never
+// one that was there before. A key that cannot be removed is said in the activity log; the values
+// are back by then, so nothing fails.
+void remove_created_keys(const Record& record, const RegEntry& entry);
 
 // Drops the records of the tweak that belong to the current user (after it was undone or
 // restored); other accounts' HKCU records stay theirs.

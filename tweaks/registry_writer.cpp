@@ -1,6 +1,7 @@
 // No OS code: set and delete a registry value named by a textual path.
 #include "tweaks/registry_writer.h"
 
+#include <algorithm>
 #include <array>
 
 #include "platform/registry.h"
@@ -61,6 +62,35 @@ Result<void, std::string> delete_registry_value(std::string_view path, std::stri
         if (removed.error().code == code) return {};
     }
     return fail("Delete " + std::string(name) + ": " + removed.error().message);
+}
+
+std::vector<std::string> keys_along(std::string_view subkey) {
+    if (subkey.ends_with('\\')) subkey.remove_suffix(1);
+    std::vector<std::string> keys;
+    if (subkey.empty()) return keys;
+    for (std::size_t end = subkey.find('\\'); end != std::string_view::npos; end = subkey.find('\\', end + 1)) {
+        keys.emplace_back(subkey.substr(0, end));
+    }
+    keys.emplace_back(subkey);
+    return keys;
+}
+
+Result<void, std::string> remove_empty_keys(std::string_view path, std::size_t count) {
+    const auto target = parse_registry_path(path);
+    if (!target) return fail("Unknown hive in: " + std::string(path));
+    const auto keys = keys_along(target->subkey);
+    for (std::size_t i = 0; i < count && i < keys.size(); ++i) {
+        const std::string& key = keys[keys.size() - 1 - i];
+        const auto removed = reg::delete_key_if_empty(target->hive, key);
+        if (!removed) {
+            if (std::find(kNotFoundCodes.begin(), kNotFoundCodes.end(), removed.error().code) != kNotFoundCodes.end()) {
+                continue;
+            }
+            return fail("Remove key " + key + ": " + removed.error().message);
+        }
+        if (!*removed) break;
+    }
+    return {};
 }
 
 }  // namespace korvane::tweaks

@@ -3,6 +3,7 @@
 
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "platform/registry.h"
 #include "platform/result.h"
@@ -22,5 +23,14 @@ Result<void, std::string> set_registry_value_exact(std::string_view path, std::s
 
 // Deletes `name` under the key at `path`. A key or value that is not there is success.
 Result<void, std::string> delete_registry_value(std::string_view path, std::string_view name);
+
+// The keys along a subkey path, from the hive's root down: "A", "A\B", "A\B\C" for "A\B\C". A
+// trailing "\" names no key of its own.
+std::vector<std::string> keys_along(std::string_view subkey);
+
+// Removes the last `count` keys along the key at `path` (that key first, then its parent, ...),
+// each only while it holds no value and no subkey; the first that still holds something stops it,
+// since every key above holds that one. A key already gone is passed over. Never a hive's root.
+Result<void, std::string> remove_empty_keys(std::string_view path, std::size_t count);
 
 }  // namespace korvane::tweaks

@@ -60,11 +60,14 @@ bool holds_what_apply_wrote(const RegEntry& entry) {
     return current && current->type == written->type && current->data == written->bytes;
 }
 
-// Undo's step for one entry: OriginalValue written back, or the value deleted for "<RemoveEntry>".
-Result<void, std::string> put_back_original(const std::string& tweak_id, const RegEntry& entry) {
+// Undo's step for one entry: OriginalValue written back, or the value deleted for "<RemoveEntry>"
+// and with it the keys that the journal's record of the value (when there is one) says apply created.
+Result<void, std::string> put_back_original(const std::string& tweak_id, const RegEntry& entry,
+                                            const journal::Record* record = nullptr) {
     if (entry.original_value == kRemoveEntry) {
         auto removed = delete_registry_value(entry.path, entry.name);
         if (!removed) return fail("[" + tweak_id + "] registry delete: " + removed.error());
+        if (record != nullptr) journal::remove_created_keys(*record, entry);
         return {};
     }
     auto set = set_registry_value(entry.path, entry.name, entry.original_value, entry.type);
@@ -88,6 +91,7 @@ Result<void, std::string> put_back_recorded(const std::string& tweak_id, const R
     if (!record.previous) {
         auto removed = delete_registry_value(entry.path, entry.name);
         if (!removed) return fail("[" + tweak_id + "] registry delete: " + removed.error());
+        journal::remove_created_keys(record, entry);
         return {};
     }
     auto set = set_registry_value_exact(entry.path, entry.name, *record.previous);
@@ -105,19 +109,30 @@ void forget_journal_records(const std::string& tweak_id) {
     }
 }
 
+// The Explorer restart a script asked for; one that fails is said, never dropped.
+TweakDone restart_after_script(bool wanted, const SessionHooks& session) {
+    if (!wanted) return {};
+    auto restarted = session.restart_explorer();
+    if (restarted) return {};
+    return TweakDone{explorer_not_restarted_text(restarted.error())};
+}
+
 // What follows the values in undo and restore: the undo script, then the applied marker and the
 // journal records go, then the Explorer restart the script asked for.
-Result<void, std::string> finish_undo(const std::string& tweak_id, const TweakDef& def, bool defer_explorer_restart,
+Result<TweakDone, std::string> finish_undo(const std::string& tweak_id, const TweakDef& def, bool defer_explorer_restart,
                                       const SessionHooks& session) {
     auto ran = run_tweak_script(tweak_id, def, def.undo_script, defer_explorer_restart);
     if (!ran) return fail(std::move(ran).error());
     forget_applied(tweak_id);
     forget_journal_records(tweak_id);
-    if (*ran) (void)session.restart_explorer();
-    return {};
+    return restart_after_script(*ran, session);
 }
 
 }  // namespace
+
+std::string explorer_not_restarted_text(const std::string& reason) {
+    return "Explorer was not restarted, so the change shows after the next sign-in. " + reason;
+}
 
 PreparedScript prepare_script(std::string_view script, bool needs_explorer_restart, bool defer_explorer_restart) {
     const bool deferred = needs_explorer_restart && defer_explorer_restart;
@@ -150,7 +165,7 @@ std::optional<std::string> per_user_refusal(const std::string& tweak_id, const T
            "it.";
 }
 
-Result<void, std::string> apply_tweak(const std::string& tweak_id, const TweakDef& def, bool defer_explorer_restart,
+Result<TweakDone, std::string> apply_tweak(const std::string& tweak_id, const TweakDef& def, bool defer_explorer_restart,
                                       const std::optional<std::string>& option) {
     const SessionHooks session = current_hooks();
     if (auto refused = per_user_refusal(tweak_id, def, session.session_users())) return fail(std::move(*refused));
@@ -165,20 +180,26 @@ Result<void, std::string> apply_tweak(const std::string& tweak_id, const TweakDe
     auto ran = run_tweak_script(tweak_id, def, def.apply_script, defer_explorer_restart);
     if (!ran) return fail(std::move(ran).error());
     record_applied(tweak_id, scope_of(def), def.definition_version, option);
-    if (*ran) (void)session.restart_explorer();
-    return {};
+    return restart_after_script(*ran, session);
 }
 
-Result<void, std::string> undo_tweak(const std::string& tweak_id, const TweakDef& def, bool defer_explorer_restart) {
+Result<TweakDone, std::string> undo_tweak(const std::string& tweak_id, const TweakDef& def, bool defer_explorer_restart) {
     const SessionHooks session = current_hooks();
     if (auto refused = per_user_refusal(tweak_id, def, session.session_users())) return fail(std::move(*refused));
+    // Keys go only as the records of a tweak recorded applied say; a journal that cannot be read
+    // removes none and fails nothing.
+    std::vector<journal::Record> records;
+    if (recorded_applied(tweak_id)) {
+        if (auto found = journal::records_of(tweak_id)) records = std::move(found).value();
+    }
     for (const RegEntry& entry : def.registry) {
-        if (auto put_back = put_back_original(tweak_id, entry); !put_back) return put_back;
+        auto put_back = put_back_original(tweak_id, entry, journal::record_of(records, entry));
+        if (!put_back) return fail(std::move(put_back).error());
     }
     return finish_undo(tweak_id, def, defer_explorer_restart, session);
 }
 
-Result<void, std::string> restore_previous_values(const std::string& tweak_id, const TweakDef& def,
+Result<TweakDone, std::string> restore_previous_values(const std::string& tweak_id, const TweakDef& def,
                                                   bool defer_explorer_restart) {
     const SessionHooks session = current_hooks();
     if (auto refused = per_user_refusal(tweak_id, def, session.session_users())) return fail(std::move(*refused));
@@ -195,7 +216,7 @@ Result<void, std::string> restore_previous_values(const std::string& tweak_id, c
         const auto found = std::find_if(records.begin(), records.end(),
                                         [&entry](const journal::Record& record) { return journal::same_value(record, entry); });
         auto put_back = found == records.end() ? put_back_original(tweak_id, entry) : put_back_recorded(tweak_id, entry, *found);
-        if (!put_back) return put_back;
+        if (!put_back) return fail(std::move(put_back).error());
     }
     return finish_undo(tweak_id, def, defer_explorer_restart, session);
 }
@@ -220,7 +241,7 @@ Result<DeprecatedUndo, std::string> undo_deprecated_tweak(const std::string& twe
     // Either way the tweak is not Korvane's to restore again at the next launch.
     forget_applied(tweak_id);
     forget_journal_records(tweak_id);
-    if (restart) (void)session.restart_explorer();
+    outcome.explorer_not_restarted = restart_after_script(restart, session).explorer_not_restarted;
     return outcome;
 }
 

@@ -51,30 +51,47 @@ bool changes_user_settings(const TweakDef& def);
 std::optional<std::string> per_user_refusal(const std::string& tweak_id, const TweakDef& def,
                                             const std::optional<platform::SessionUsers>& users);
 
+// What a tweak's apply or undo has to say beside its success: the Explorer restart that its script
+// asked for and that did not happen (the values are written; Explorer shows them at the next
+// sign-in). The text is for the user.
+struct TweakDone {
+    std::optional<std::string> explorer_not_restarted;
+
+    bool operator==(const TweakDone&) const = default;
+};
+
+// The warning for a restart that failed with `reason`.
+std::string explorer_not_restarted_text(const std::string& reason);
+
 // The change journal's record of each value first (written to disk before any value changes),
 // then the registry values in list order, then the apply script, then the applied marker, then the
 // Explorer restart the script asked for. Nothing is rolled back: a failure keeps what was written
 // before it and records nothing. A restart that fails leaves the tweak applied (its settings are
-// written; they show at the next sign-in). `option` is recorded with the applied marker.
-Result<void, std::string> apply_tweak(const std::string& tweak_id, const TweakDef& def, bool defer_explorer_restart,
+// written; they show at the next sign-in) and is answered as the warning. `option` is recorded
+// with the applied marker.
+Result<TweakDone, std::string> apply_tweak(const std::string& tweak_id, const TweakDef& def, bool defer_explorer_restart,
                                       const std::optional<std::string>& option = std::nullopt);
 
 // Each entry's OriginalValue written back (or the value deleted for "<RemoveEntry>") in list order,
 // then the undo script, then the marker and the tweak's journal records are removed, then the Explorer restart as for apply.
-Result<void, std::string> undo_tweak(const std::string& tweak_id, const TweakDef& def, bool defer_explorer_restart);
+// A deleted value takes with it the keys that its journal record says apply created, once they are
+// empty; without a record no key is removed.
+Result<TweakDone, std::string> undo_tweak(const std::string& tweak_id, const TweakDef& def, bool defer_explorer_restart);
 
 // Like undo, but each value goes back to what the change journal recorded before the tweak was
-// first applied: the exact type and bytes, or deleted when it was absent. Only the values the
+// first applied: the exact type and bytes, or deleted when it was absent (with the keys apply
+// created for it, once they are empty). Only the values the
 // definition names are written, at the definition's path; a recorded value it does not name is
 // left alone. An entry the journal holds nothing for (applied before the journal kept it), and
 // every entry of a tweak that is not recorded applied (its records are stale), is put back as
 // undo does; HKCU records of other accounts never count. Then the undo script, then the marker
 // and the tweak's journal records are removed. A failure keeps the tweak applied and its records.
-Result<void, std::string> restore_previous_values(const std::string& tweak_id, const TweakDef& def,
+Result<TweakDone, std::string> restore_previous_values(const std::string& tweak_id, const TweakDef& def,
                                                   bool defer_explorer_restart);
 
 struct DeprecatedUndo {
     std::vector<std::string> left_alone;  // names of the values changed since the apply
+    std::optional<std::string> explorer_not_restarted;
 };
 
 // The launch's restore of a deprecated tweak, which a marker alone starts: each value is put back

@@ -243,6 +243,32 @@ OsResult<void> delete_key_tree(Hive hive, std::string_view subkey) {
     return {};
 }
 
+OsResult<bool> delete_key_if_empty(Hive hive, std::string_view subkey) {
+    const auto parts = split_subkey(subkey);
+    if (!parts) return fail(os_error(err::kBadPathname));
+    if (parts->empty() || write_refused(hive)) return fail(os_error(err::kAccessDenied));
+    auto db = connection();
+    if (!db) return fail(db.error());
+    const auto root = hive_root(*db, hive);
+    if (!root) return fail(root.error());
+    // The check and the deletion are one write transaction: nothing is added in between.
+    Transaction tx(*db, Transaction::Kind::Write);
+    if (!tx.started()) return fail(os_error(err::kBadDatabase));
+    auto id = resolve(*db, *root, subkey, false);
+    if (!id) return fail(id.error());
+    {
+        Statement held(*db,
+                       "SELECT EXISTS(SELECT 1 FROM keys WHERE parent = ?1) OR EXISTS(SELECT 1 FROM vals WHERE key = ?1)");
+        held.bind(1, *id);
+        if (held.step() != SQLITE_ROW) return fail(os_error(err::kBadDatabase));
+        if (held.column_int(0) != 0) return false;
+    }
+    Statement remove(*db, "DELETE FROM keys WHERE id = ?");
+    remove.bind(1, *id);
+    if (remove.step() != SQLITE_DONE || !tx.commit()) return fail(os_error(err::kBadDatabase));
+    return true;
+}
+
 }  // namespace korvane::platform::registry
 
 namespace korvane::platform::sim {

@@ -163,4 +163,25 @@ OsResult<void> delete_key_tree(Hive hive, std::string_view subkey) {
     return {};
 }
 
+OsResult<bool> delete_key_if_empty(Hive hive, std::string_view subkey) {
+    const std::wstring wide = win32::widen(subkey);
+    if (wide.empty()) return fail(os_error(ERROR_ACCESS_DENIED));
+    {
+        HKEY handle = nullptr;
+        LSTATUS status = RegOpenKeyExW(root_of(hive), wide.c_str(), 0, KEY_READ, &handle);
+        if (status != ERROR_SUCCESS) return fail(from_status(status));
+        DWORD subkeys = 0, values = 0;
+        status = RegQueryInfoKeyW(handle, nullptr, nullptr, nullptr, &subkeys, nullptr, nullptr, &values, nullptr,
+                                  nullptr, nullptr, nullptr);
+        RegCloseKey(handle);
+        if (status != ERROR_SUCCESS) return fail(from_status(status));
+        if (subkeys != 0 || values != 0) return false;
+    }
+    // The same view as every other call here (none named). Windows itself refuses a key that
+    // gained a subkey since the check.
+    const LSTATUS status = RegDeleteKeyExW(root_of(hive), wide.c_str(), 0, 0);
+    if (status != ERROR_SUCCESS) return fail(from_status(status));
+    return true;
+}
+
 }  // namespace korvane::platform::registry

@@ -18,6 +18,10 @@ Json single_precision_json(float value) {
 }
 
 Json live_stats(app::LiveState& state) {
+    {
+        std::lock_guard demand_lock(state.demand.mutex);
+        if (state.demand.samplers != nullptr) state.demand.samplers->asked();
+    }
     std::lock_guard reader_lock(state.system.mutex);
     platform::SystemReader& reader = state.system.reader;
     reader.refresh_memory();

@@ -8,7 +8,9 @@ namespace korvane::live_stats {
 
 // {"cpu_usage", "memory_used_gb", "memory_total_gb", "process_count", "gpu_usage", "uptime_secs"}:
 // the two loads from the samplers' cells, memory and processes freshly read into the shared
-// reader. Takes the reader's lock, then the CPU cell's, then the GPU cell's.
+// reader. Tells the samplers first that the figures are wanted (which starts them if they are
+// not running: the first answers after a start are 0). Then takes the reader's lock, the CPU
+// cell's and the GPU cell's.
 Json live_stats(app::LiveState& state);
 
 // A single-precision figure as JSON writes it: the shortest decimal that reads back as the same

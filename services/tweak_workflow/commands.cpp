@@ -85,6 +85,11 @@ Prepared prepare_restore_deprecated_tweaks(const Json&, bridge::Context& context
                            }};
 }
 
+Prepared prepare_launch_scan(const Json&, bridge::Context& context) {
+    bridge::EventSink* events = &context.events;
+    return PreparedCommand{[events] { return Reply(launch_scan(*events)); }, failed_as("launch_scan failed: ")};
+}
+
 Prepared prepare_apply_tweak(const Json& args, bridge::Context& context) {
     constexpr std::string_view kName = "apply_tweak";
     auto id = read_tweak_id(args, kName);

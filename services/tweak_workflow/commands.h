@@ -12,6 +12,7 @@ Prepared prepare_get_catalogue(const Json& args, bridge::Context& context);
 Prepared prepare_refresh_catalogue(const Json& args, bridge::Context& context);
 Prepared prepare_get_stale_tweaks(const Json& args, bridge::Context& context);
 Prepared prepare_restore_deprecated_tweaks(const Json& args, bridge::Context& context);
+Prepared prepare_launch_scan(const Json& args, bridge::Context& context);
 Prepared prepare_apply_tweak(const Json& args, bridge::Context& context);
 Prepared prepare_undo_tweak(const Json& args, bridge::Context& context);
 Prepared prepare_restore_previous_values(const Json& args, bridge::Context& context);

@@ -1,6 +1,8 @@
 // No OS code: single tweaks and the launch's questions, by id.
 #include "services/tweak_workflow/operations.h"
 
+#include <algorithm>
+#include <map>
 #include <set>
 
 #include "core/bridge/json_reader.h"
@@ -14,7 +16,7 @@
 namespace korvane::tweak_workflow {
 namespace {
 
-using TweakProcedure = Result<void, std::string> (*)(const tweaks::ResolvedTweak&);
+using TweakProcedure = Result<tweaks::TweakDone, std::string> (*)(const tweaks::ResolvedTweak&);
 
 struct LogWording {
     std::string_view start;    // before the name
@@ -34,8 +36,15 @@ Reply run_logged(bridge::EventSink& events, Result<tweaks::ResolvedTweak, std::s
         (void)log_activity(events, {"✗ " + name + std::string(words.failure)});
         return fail(done.error());
     }
-    (void)log_activity(events, {std::string(words.success) + name});
-    return Json(resolved->id + std::string(words.answer));
+    std::vector<std::string> lines{std::string(words.success) + name};
+    std::string answer = resolved->id + std::string(words.answer);
+    // The tweak stands; a restart it asked for and did not get is said with it.
+    if (const auto& warning = done->explorer_not_restarted) {
+        lines.push_back("⚠ " + name + ": " + *warning);
+        answer += ". ⚠ " + *warning;
+    }
+    (void)log_activity(events, lines);
+    return Json(answer);
 }
 
 std::optional<std::string> recorded_option(const std::string& id) {
@@ -97,6 +106,9 @@ Json restore_deprecated(bridge::EventSink& events) {
             lines.push_back("Deprecated tweak no longer applied: " + catalogue.name(id) + " (changed since, left as it is: " +
                             names + ")");
         }
+        if (undone && undone->explorer_not_restarted) {
+            lines.push_back("⚠ " + catalogue.name(id) + ": " + *undone->explorer_not_restarted);
+        }
     }
     (void)log_activity(events, lines);
     return records;
@@ -134,6 +146,37 @@ Json drift(const std::vector<tweaks::TweakChoice>& choices, bridge::EventSink& e
         (void)log_activity(events, lines);
     }
     return reports;
+}
+
+Json launch_scan(bridge::EventSink& events) {
+    Json deprecated = restore_deprecated(events);
+    // A deprecated tweak whose restore failed stays applied, but the page shows its error rather
+    // than ask whether it is stale or changed back.
+    std::set<std::string> set_aside;
+    for (const Json& record : deprecated) set_aside.insert(tweaks::entry_text(record, "id"));
+
+    const std::vector<std::string> applied = tweaks::applied_tweak_ids();
+    const std::map<std::string, std::string> recorded = tweaks::applied_options();
+    Json options = Json::object();
+    std::vector<tweaks::TweakChoice> kept;
+    for (const std::string& id : applied) {
+        const auto option = recorded.find(id);
+        if (option != recorded.end()) options[id] = option->second;
+        if (!set_aside.contains(id)) {
+            kept.push_back({id, option == recorded.end() ? std::nullopt : std::optional(option->second)});
+        }
+    }
+    const std::vector<std::string> stale = stale_ids(kept);
+    // A stale tweak is offered again as not applied: what its older definition set is not drift.
+    std::erase_if(kept, [&stale](const tweaks::TweakChoice& choice) {
+        return std::find(stale.begin(), stale.end(), choice.id) != stale.end();
+    });
+    Json drifted = drift(kept, events, true);
+    return Json{{"applied", applied},
+                {"options", std::move(options)},
+                {"deprecated", std::move(deprecated)},
+                {"stale", stale},
+                {"drift", std::move(drifted)}};
 }
 
 Reply preview(const std::vector<tweaks::TweakChoice>& choices) {

@@ -35,6 +35,14 @@ std::vector<std::string> stale_ids(const std::vector<tweaks::TweakChoice>& choic
 // "⚠ Changed back by Windows: NAME" is logged for each tweak with a changed value.
 Json drift(const std::vector<tweaks::TweakChoice>& choices, bridge::EventSink& events, bool log_changes);
 
+// launch_scan: the launch's questions in one answer, asked in the order the page used to ask them
+// one call at a time. Restores the deprecated tweaks first (as restore_deprecated); then
+// {"applied": the ids still recorded applied, "options": {id: option recorded} for those,
+// "deprecated": restore_deprecated's records, "stale": the applied ids, deprecated ones aside,
+// applied under an older definition version, "drift": drift's reports, logged, for the rest,
+// each held to its recorded option}.
+Json launch_scan(bridge::EventSink& events);
+
 // preview_tweaks: each named tweak's preview with its apply script's text; refused as a whole
 // when one cannot be resolved.
 Reply preview(const std::vector<tweaks::TweakChoice>& choices);

@@ -125,6 +125,7 @@ TEST(CommandTableTest, WorkerFailureTextsOfTheTaskCommands) {
         {"restore_deprecated_tweaks", Json{{"items", items}}, true,
          Json::parse(R"([{"id":"__migration__","error":"Deprecated restore worker failed: R"}])")},
         {"refresh_catalogue", Json::object(), false, "Catalogue refresh failed: R"},
+        {"launch_scan", Json::object(), false, "launch_scan failed: R"},
         {"check_drift", Json{{"items", items}}, false, "check_drift failed: R"},
         {"preview_tweaks", Json{{"items", items}}, false, "preview_tweaks failed: R"},
     };

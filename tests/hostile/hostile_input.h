@@ -175,7 +175,7 @@ inline const std::vector<std::string>& commands_without_arguments() {
         "get_applied_tweaks", "get_system_info", "get_live_stats",       "is_elevated",     "is_laptop",
         "free_system_ram",    "clear_temp_files", "restart_explorer",    "create_restore_point",
         "get_restore_points", "list_startup_programs", "stop_game_monitor", "get_machine_id",
-        "get_catalogue",      "refresh_catalogue", "restore_deprecated_tweaks", "is_restore_point_recorded",
+        "get_catalogue",      "refresh_catalogue", "restore_deprecated_tweaks", "launch_scan", "is_restore_point_recorded",
         "fetch_games",        "fetch_tweak_stats", "update_check",        "update_install",  "load_log",
         "clear_log",          "get_change_journal", "get_usage_ping_setting"};
     return names;

@@ -79,5 +79,31 @@ TEST_F(RegistryTest, NonAsciiNamesRoundTrip) {
     EXPECT_EQ(key->values()->front().name, name);
 }
 
+TEST_F(RegistryTest, DeleteKeyIfEmptyLeavesAKeyThatHoldsAnything) {
+    const std::string parent = base() + "\\Parent";
+    ASSERT_TRUE(Key::create(Hive::CurrentUser, parent + "\\WithSubkey\\Inner", Access::All).ok());
+    ASSERT_TRUE(Key::create(Hive::CurrentUser, parent + "\\WithValue", Access::All)->set_value("v", type::kDword, Bytes{1, 0, 0, 0}).ok());
+    ASSERT_TRUE(Key::create(Hive::CurrentUser, parent + "\\WithDefault", Access::All)->set_value("", type::kSz, reg_sz_bytes("")).ok());
+    ASSERT_TRUE(Key::create(Hive::CurrentUser, parent + "\\Empty", Access::All).ok());
+
+    for (const char* held : {"WithSubkey", "WithValue", "WithDefault"}) {
+        SCOPED_TRACE(held);
+        const auto kept = delete_key_if_empty(Hive::CurrentUser, parent + "\\" + held);
+        ASSERT_TRUE(kept.ok()) << kept.error().message;
+        EXPECT_FALSE(*kept);
+        EXPECT_TRUE(key_exists(Hive::CurrentUser, parent + "\\" + held));
+    }
+    EXPECT_TRUE(key_exists(Hive::CurrentUser, parent + "\\WithSubkey\\Inner"));
+
+    const auto removed = delete_key_if_empty(Hive::CurrentUser, parent + "\\EMPTY");
+    ASSERT_TRUE(removed.ok()) << removed.error().message;
+    EXPECT_TRUE(*removed);
+    EXPECT_FALSE(key_exists(Hive::CurrentUser, parent + "\\Empty"));
+    EXPECT_TRUE(key_exists(Hive::CurrentUser, parent)) << "only the key itself goes";
+
+    EXPECT_EQ(delete_key_if_empty(Hive::CurrentUser, parent + "\\Empty").error().code, 2u);
+    EXPECT_EQ(delete_key_if_empty(Hive::CurrentUser, "").error().code, 5u) << "never a hive's root";
+}
+
 }  // namespace
 }  // namespace korvane::platform::registry

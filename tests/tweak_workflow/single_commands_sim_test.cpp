@@ -54,6 +54,28 @@ TEST_F(SingleCommandTest, EachCommandAnswersAndLogsItsOutcome) {
     EXPECT_EQ(events_named({"activity-log"}).back()["payload"], (Json{{"lines", activity_log::load_log()}}));
 }
 
+// Another account elevated Korvane and the signed-in user's Explorer could not be restarted: the
+// tweak is applied, and its answer and the log say that its change shows at the next sign-in.
+TEST_F(SingleCommandTest, AnExplorerRestartThatDidNotHappenIsSaidWithTheTweak) {
+    Json catalogue = testing::workflow_catalogue();
+    catalogue["shell"] = Json{{"name", "Shell"},
+                              {"registry", Json::array({testing::workflow_value(testing::kUserKey, "Shell", "1")})},
+                              {"apply_script", "Set-Shell 1; Stop-Process -Name explorer -Force; Start-Process explorer"}};
+    testing::install_catalogue(catalogue);
+    const std::string refused = "Explorer cannot be ended: Access is denied.";
+    const tweaks::ScopedSessionHooks hooks(
+        {[refused] { return Result<void, std::string>(fail(refused)); }, platform::session_users});
+
+    const Reply reply = call("apply_tweak", Json{{"tweakId", "shell"}});
+    ASSERT_TRUE(reply) << reply.error();
+    const std::string warning = tweaks::explorer_not_restarted_text(refused);
+    EXPECT_EQ(*reply, "shell: applied. ⚠ " + warning);
+    const auto log = log_messages();
+    ASSERT_GE(log.size(), 2u);
+    EXPECT_EQ(std::vector<std::string>(log.end() - 2, log.end()), (std::vector<std::string>{"✓ Shell", "⚠ Shell: " + warning}));
+    EXPECT_EQ(tweaks::applied_tweak_ids(), std::vector<std::string>{"shell"});
+}
+
 // Without administrator rights the machine-wide value cannot be deleted: the restore must say so
 // and keep the tweak applied, not report the value put back while it stays as the tweak set it.
 TEST_F(SingleCommandTest, ARestoreThatCannotDeleteTheValueFailsAndKeepsTheTweakApplied) {

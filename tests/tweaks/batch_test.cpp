@@ -70,6 +70,22 @@ TEST_F(BatchTest, AFailedFinalRestartIsReportedUnderItsOwnId) {
     EXPECT_EQ(progress().back(), Json::array({"__explorer_restart__", 2, 3, "error", text}));
 }
 
+// An item that restarts Explorer itself (a batch of one, or a restart it does not declare) and
+// whose restart failed: the item stands, and the restart's failure is reported as the final one's.
+TEST_F(BatchTest, AnItemsOwnFailedRestartIsReportedUnderTheRestartsId) {
+    const std::string refused = "Explorer was left running: its user's rights cannot be read.";
+    restart_answer_ = fail(refused);
+    const Json warning = explorer_not_restarted_text(refused);
+    const std::vector<BatchItem> one = {item("a", kRestart, true)};
+    EXPECT_EQ(run_batch(one, BatchMode::Apply, events_),
+              Json::array({{one[0].id, nullptr}, {"__explorer_restart__", warning}}));
+
+    const std::vector<BatchItem> two = {item("b", kRestart), item("c", kRestart)};
+    EXPECT_EQ(run_batch(two, BatchMode::Undo, events_),
+              Json::array({{two[0].id, nullptr}, {two[1].id, nullptr}, {"__explorer_restart__", warning}}))
+        << "reported once";
+}
+
 TEST_F(BatchTest, EveryItemFailingSendsSixEventsAndRestartsNothing) {
     const std::vector<BatchItem> items = {item("a", "fake:exit=1"), item("b", "fake:exit=2", true),
                                           item("c", "fake:stderr=no\nfake:exit=3")};

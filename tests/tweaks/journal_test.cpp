@@ -262,6 +262,10 @@ TEST_F(ChangeJournalTest, DamagedJournalIsSetAsideWithALogLineAndANewOneStarts) 
         record_head + R"({"tweak": "t", "path": "HKCU:\\X", "name": "V", "recorded_at": ""}]})",
         current_head + R"({"tweak": "t", "path": "HKCU:\\X", "name": "V", "type": null, "data": null, "recorded_at": ""}]})",
         current_head + R"({"tweak": "t", "path": "HKCU:\\X", "name": "V", "type": null, "data": null, "user": 5, "recorded_at": ""}]})",
+        // More keys made than the path names (the hive's root among them), or not a count.
+        current_head + R"({"tweak": "t", "path": "HKCU:\\X", "name": "V", "type": null, "data": null, "user": null, "recorded_at": "", "created_keys": 2}]})",
+        current_head + R"({"tweak": "t", "path": "HKCU:\\X", "name": "V", "type": null, "data": null, "user": null, "recorded_at": "", "created_keys": -1}]})",
+        current_head + R"({"tweak": "t", "path": "HKCU:\\X", "name": "V", "type": null, "data": null, "user": null, "recorded_at": "", "created_keys": "1"}]})",
         // Deeper than the format nests, and larger than any journal: refused before parsing.
         current_head + std::string(100000, '[') + "]}",
         current_head + "], \"pad\": \"" + std::string(17 * 1024 * 1024, 'x') + "\"}",
@@ -296,7 +300,7 @@ TEST_F(ChangeJournalTest, DamagedJournalIsSetAsideWithALogLineAndANewOneStarts) 
 TEST(ChangeJournalFileTest, ReadsBackEveryRecordExactly) {
     const std::vector<journal::Record> records = {
         {"a", "HKCU:\\Software\\X", "V", kDword7, "2026-12-16T07:30:00Z", "S-1-5-21-1-2-3-1001"},
-        {"a", "HKLM:\\SOFTWARE\\Y", "", std::nullopt, "2026-12-16T07:30:01Z"},
+        {"a", "HKLM:\\SOFTWARE\\Y", "", std::nullopt, "2026-12-16T07:30:01Z", std::nullopt, 2},
         {"b \"quoted\" é", "HKCU\\Z", "Name", reg::Value{reg::type::kBinary, {0, 255, 10, 13}}, "2026-12-16T07:30:02Z"},
         {"b", "HKCU\\Z", "Empty", reg::Value{reg::type::kSz, {}}, "2026-12-16T07:30:03Z"},
         {"c", "HKCU\\Z", "Odd", reg::Value{0xFFFFFFFFu, {1}}, "2026-12-16T07:30:04Z"},
@@ -309,7 +313,7 @@ TEST(ChangeJournalFileTest, ReadsBackEveryRecordExactly) {
               "  {\"tweak\":\"a\",\"path\":\"HKCU:\\\\Software\\\\X\",\"name\":\"V\",\"type\":4,\"data\":\"BwAAAA==\","
               "\"user\":\"S-1-5-21-1-2-3-1001\",\"recorded_at\":\"2026-12-16T07:30:00Z\"},\n"
               "  {\"tweak\":\"a\",\"path\":\"HKLM:\\\\SOFTWARE\\\\Y\",\"name\":\"\",\"type\":null,\"data\":null,"
-              "\"user\":null,\"recorded_at\":\"2026-12-16T07:30:01Z\"}\n"
+              "\"user\":null,\"recorded_at\":\"2026-12-16T07:30:01Z\",\"created_keys\":2}\n"
               "]}\n");
     EXPECT_TRUE(journal::parse(journal::serialise({})).ok());
 

@@ -163,7 +163,9 @@ TEST_F(TweakEngineTest, TheCoreRestartsExplorerAfterTheScriptUnlessDeferred) {
     TweakDef def;
     def.needs_explorer_restart = true;
     def.apply_script = "Set-Thing\n" + std::string(kLongExplorerRestart);
-    ASSERT_TRUE(apply_tweak(tweak, def, false).ok());
+    const auto applied = apply_tweak(tweak, def, false);
+    ASSERT_TRUE(applied.ok());
+    EXPECT_EQ(*applied, TweakDone{}) << "a restart that happened leaves nothing to say";
     EXPECT_EQ(explorer_restarts_, 1);
     ASSERT_TRUE(apply_tweak(tweak, def, true).ok());
     EXPECT_EQ(explorer_restarts_, 1) << "a deferred restart is the batch's";
@@ -172,12 +174,41 @@ TEST_F(TweakEngineTest, TheCoreRestartsExplorerAfterTheScriptUnlessDeferred) {
     EXPECT_EQ(runs[0]["script"], "Set-Thing\n" + std::string(kExplorerRestartByCore));
     EXPECT_EQ(runs[1]["script"], "Set-Thing\n" + std::string(kExplorerRestartDeferred));
 
-    // Undo the same way; a restart that fails leaves the change made.
+    // Undo the same way; a restart that fails leaves the change made, and says so.
     def.undo_script = std::string(kShortExplorerRestart);
-    restart_answer_ = fail(std::string("Explorer cannot be ended: Access is denied. (os error 5)"));
-    ASSERT_TRUE(undo_tweak(tweak, def, false).ok());
+    const std::string refused = "Explorer cannot be ended: Access is denied. (os error 5)";
+    restart_answer_ = fail(refused);
+    const auto undone = undo_tweak(tweak, def, false);
+    ASSERT_TRUE(undone.ok());
+    EXPECT_EQ(undone->explorer_not_restarted, explorer_not_restarted_text(refused));
     EXPECT_EQ(explorer_restarts_, 2);
     EXPECT_FALSE(is_applied(tweak));
+}
+
+// When another account elevated Korvane, the signed-in user's Explorer may not be restartable:
+// the tweak is made, and every way of making it says that Explorer was not restarted.
+TEST_F(TweakEngineTest, ARestartThatDidNotHappenIsAWarningOnTheTweak) {
+    const std::string refused = "Explorer was left running: its user's rights cannot be read.";
+    restart_answer_ = fail(refused);
+    const std::string tweak = id("explorer-refused");
+    TweakDef def;
+    def.apply_script = "Set-Thing; " + std::string(kShortExplorerRestart);
+    def.undo_script = def.apply_script;
+    const auto applied = apply_tweak(tweak, def, false);
+    ASSERT_TRUE(applied.ok());
+    EXPECT_EQ(applied->explorer_not_restarted, explorer_not_restarted_text(refused));
+    EXPECT_TRUE(is_applied(tweak));
+    const auto restored = restore_previous_values(tweak, def, false);
+    ASSERT_TRUE(restored.ok());
+    EXPECT_EQ(restored->explorer_not_restarted, explorer_not_restarted_text(refused));
+    EXPECT_FALSE(is_applied(tweak));
+
+    // Deferred, the restart is the batch's: nothing is tried here and nothing is said.
+    def.needs_explorer_restart = true;
+    const auto deferred = apply_tweak(tweak, def, true);
+    ASSERT_TRUE(deferred.ok());
+    EXPECT_EQ(*deferred, TweakDone{});
+    EXPECT_EQ(explorer_restarts_, 2);
 }
 
 TEST_F(TweakEngineTest, AFailingScriptRestartsNothing) {
