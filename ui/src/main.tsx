@@ -1,7 +1,8 @@
 import { render } from 'preact';
 import { connectBridge } from './bridge/connect';
-import { App } from './shell/App';
-import './shell/theme.css';
+import { App } from './app/App';
+import { createAppStore } from './store/store';
+import './app/theme.css';
 
 connectBridge();
-render(<App />, document.getElementById('app')!);
+render(<App store={createAppStore()} />, document.getElementById('app')!);

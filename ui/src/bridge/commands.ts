@@ -7,6 +7,7 @@ import type {
   DriftReport,
   FreeRamResult,
   JournalRecord,
+  LaunchScan,
   LiveStats,
   RestorePoint,
   RestorePointChoice,
@@ -28,6 +29,8 @@ export const refreshCatalogue = () => invoke<CatalogueAnswer>('refresh_catalogue
 export const getAppliedTweaks = () => invoke<string[]>('get_applied_tweaks');
 export const getStaleTweaks = (ids: readonly string[]) => invoke<string[]>('get_stale_tweaks', { items: refs(ids) });
 export const restoreDeprecatedTweaks = () => invoke<DeprecatedRestoreResult[]>('restore_deprecated_tweaks');
+/** Applied, stale and deprecated together, and the drift of the rest logged: the launch's one round trip. */
+export const launchScan = () => invoke<LaunchScan>('launch_scan');
 
 export const applyTweak = (tweakId: string, option?: string) =>
   invoke<string>('apply_tweak', option === undefined ? { tweakId } : { tweakId, option });

@@ -97,6 +97,21 @@ export interface SelectionRead {
 export interface DeprecatedRestoreResult {
   id: string;
   error: string | null;
+  /** Values changed since it was applied, which the restore left as they are (the tweak is no longer applied). */
+  left_alone?: string[];
+}
+
+/** The launch's one look at what the core records, after it has restored the deprecated tweaks due. */
+export interface LaunchScan {
+  /** Ids still applied after the deprecated restore. */
+  applied: string[];
+  /** Applied tweak id to the option it was applied with, for entries with options. */
+  options: Record<string, string>;
+  deprecated: DeprecatedRestoreResult[];
+  /** Applied under an older definition: offered again. */
+  stale: string[];
+  /** Applied tweaks whose values were changed back; the core has logged each. */
+  drift: DriftReport[];
 }
 
 export interface DiskInfo {

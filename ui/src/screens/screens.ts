@@ -1,6 +1,8 @@
 import { Gauge, LayoutDashboard, LifeBuoy, Rocket, Settings } from 'lucide-preact';
 
-export type ScreenId = 'dashboard' | 'optimizer' | 'startup' | 'recovery' | 'settings';
+import type { ScreenId } from '../store/store';
+
+export type { ScreenId };
 
 export interface ScreenEntry {
   id: ScreenId;
@@ -13,10 +15,10 @@ export interface ScreenEntry {
 /** In sidebar order, top to bottom; "settings" sits apart at the bottom. */
 export const SCREENS: readonly ScreenEntry[] = [
   { id: 'dashboard', label: 'Dashboard', title: 'Dashboard', icon: LayoutDashboard },
-  { id: 'optimizer', label: 'Optimiser', title: 'Optimiser', icon: Gauge },
+  { id: 'optimiser', label: 'Optimiser', title: 'Optimiser', icon: Gauge },
   { id: 'startup', label: 'Startup', title: 'Startup Programs', icon: Rocket },
   { id: 'recovery', label: 'Recovery', title: 'Recovery', icon: LifeBuoy },
   { id: 'settings', label: 'Settings', title: 'Settings', icon: Settings },
 ];
 
-export const START_SCREEN: ScreenId = 'dashboard';
+export { START_SCREEN } from '../store/store';

@@ -11,6 +11,7 @@ describe('typed wrappers send the names and argument keys the core reads', () =>
     ['get_applied_tweaks', () => bridge.getAppliedTweaks(), {}],
     ['get_stale_tweaks', () => bridge.getStaleTweaks(['a', 'b']), { items: [{ id: 'a' }, { id: 'b' }] }],
     ['restore_deprecated_tweaks', () => bridge.restoreDeprecatedTweaks(), {}],
+    ['launch_scan', () => bridge.launchScan(), {}],
     ['apply_tweak', () => bridge.applyTweak('a'), { tweakId: 'a' }],
     ['apply_tweak', () => bridge.applyTweak('a', 'au'), { tweakId: 'a', option: 'au' }],
     ['undo_tweak', () => bridge.undoTweak('a'), { tweakId: 'a' }],

@@ -1,114 +1,99 @@
-import { act, fireEvent, render, screen, waitFor } from '@testing-library/preact';
-import { useEffect, useState } from 'preact/hooks';
-import { beforeEach, describe, expect, it, vi } from 'vitest';
+import { act, fireEvent, screen, waitFor } from '@testing-library/preact';
+import { describe, expect, it } from 'vitest';
 import type { SystemInfo } from '../../src/bridge/types';
-import { DashboardScreen } from '../../src/screens/DashboardScreen';
-import { AppContext, type AppServices } from '../../src/shell/app-context';
-import { useGameBoost } from '../../src/shell/state/use-game-boost';
-import type { Updater } from '../../src/shell/state/use-updater';
-import type { TweakRules } from '../../src/tweaks/use-rules';
+import { DashboardScreen } from '../../src/screens/dashboard/DashboardScreen';
+import { startBoost } from '../../src/store/machine';
+import type { UpdaterSlice } from '../../src/store/store';
+import type { TweakStates } from '../../src/tweaks/types';
+import { renderWithStore, testStore } from '../support/app-store';
 import { deferred, installMockBridge } from '../support/mock-bridge';
-import { DESKTOP } from './optimizer-harness';
+import { catalogue } from './optimiser-fixture';
+import { applied, DESKTOP, queued } from './optimiser-harness';
 
-// The dashboard computes nothing: its figures are given here as the rules would give them. The
-// Game Boost state is the real one, over the mock core.
+// The dashboard over the real store and rules, with the optimiser's small catalogue: six eligible
+// tweaks outside Preferences and one preference; Minimal is telemetry, Recommended adds Game DVR.
 interface Setup {
   systemInfo?: SystemInfo | null;
-  score?: number;
-  applied?: number;
-  eligible?: number;
-  queued?: number;
-  minimal?: number;
-  recommended?: number;
+  states?: TweakStates;
   applying?: boolean;
   progressOpen?: boolean;
-  updater?: Partial<Updater>;
-  /** The launch's drift findings and the states they are read against. */
+  updater?: Partial<UpdaterSlice>;
+  /** The launch's drift findings, read against the states. */
   drift?: Record<string, unknown[]>;
-  states?: Record<string, { enabled: boolean; status: string }>;
 }
-
-const ids = (prefix: string, count: number) => Array.from({ length: count }, (_, index) => `${prefix}${index}`);
 
 function renderDashboard(setup: Setup = {}) {
-  const runProfile = vi.fn(async () => {});
-  const install = vi.fn(async () => {});
-  const showToast = vi.fn();
-  const setScreen = vi.fn();
-  const live = {} as { setGames(games: Record<string, unknown>): void };
-  const eligible = setup.eligible ?? 40;
-  const rules = {
-    score: { score: setup.score ?? 25, applied: 0, total: 0 },
-    appliedEligible: setup.applied ?? 10,
-    eligible: ids('tweak', eligible),
-    queued: ids('queued', setup.queued ?? 0),
-    profiles: { minimal: ids('min', setup.minimal ?? 12), recommended: ids('rec', setup.recommended ?? 30) },
-  } as unknown as TweakRules;
-
-  function Harness() {
-    const [games, setGames] = useState<Record<string, unknown>>({});
-    live.setGames = setGames;
-    const boost = useGameBoost(showToast, games);
-    // As at launch: the monitor off and the game events heard.
-    useEffect(() => boost.start(), []);
-    const services = {
-      showToast,
-      store: { applying: setup.applying ?? false, drift: setup.drift ?? {}, states: setup.states ?? {} },
-      setScreen,
-      rules,
-      flows: { runProfile, progressOpen: setup.progressOpen ?? false },
+  const mock = installMockBridge(
+    { start_game_monitor: () => null, update_install: () => null, app_quit: () => null },
+    { catalogue },
+  );
+  const store = testStore({
+    catalogue,
+    states: setup.states,
+    initial: {
+      ui: setup.progressOpen
+        ? { dialog: { kind: 'progress', progress: { phase: 'tweaks', total: 1, currentName: '', items: [] } } }
+        : {},
+      tweaks: { applying: setup.applying ?? false, ready: true, drift: (setup.drift ?? {}) as never },
       machine: { systemInfo: setup.systemInfo === undefined ? DESKTOP : setup.systemInfo },
-      boost,
-      updater: { version: '', checked: true, installing: false, ready: false, install, ...setup.updater },
-    } as unknown as AppServices;
-    return (
-      <AppContext.Provider value={services}>
-        <DashboardScreen />
-      </AppContext.Provider>
-    );
-  }
-
-  render(<Harness />);
-  return { runProfile, install, showToast, setScreen, setGames: (games: Record<string, unknown>) => act(() => live.setGames(games)) };
+      updater: { checked: true, ...setup.updater },
+    },
+  });
+  if (setup.updater?.version) store.internals.updateHandle = { available: true, version: setup.updater.version };
+  // As at launch: the monitor off and the game events heard.
+  startBoost(store);
+  renderWithStore(store, <DashboardScreen />);
+  return { store, mock };
 }
+
+const ALL_APPLIED: TweakStates = {
+  telemetry: applied,
+  disable_game_dvr: applied,
+  services: applied,
+  timer_resolution: applied,
+  storage_sense_setup: applied,
+  disable_usb_suspend: applied,
+};
 
 const button = (name: string) => screen.getByRole('button', { name }) as HTMLButtonElement;
 const cardText = (label: string) => screen.getByTestId(`system-${label}`).textContent;
 
 describe('hero panel', () => {
-  it.each([
-    [100, 'Optimised'],
-    [99, 'Ready'],
-  ])('with the score at %i the status chip reads "%s"', (score, status) => {
-    renderDashboard({ score });
+  it.each<[string, TweakStates, string]>([
+    ['every tweak applied', ALL_APPLIED, 'Optimised'],
+    ['one left', { ...ALL_APPLIED, disable_usb_suspend: queued }, 'Ready'],
+  ])('with %s the status chip reads "%s"', (_, states, status) => {
+    renderDashboard({ states });
     expect(screen.getByTestId('status-chip').textContent).toBe(status);
   });
 
   it('feeds the gauge the score with applied and eligible counts, and sums them up in a line', () => {
-    renderDashboard({ score: 20, applied: 5, queued: 3, eligible: 40 });
+    // Two of the six scored tweaks: 33 %; the preference counts among the seven eligible.
+    renderDashboard({ states: { telemetry: applied, services: applied, keyboard_preset: applied, timer_resolution: queued } });
     const gauge = screen.getByTestId('score-gauge');
-    expect(gauge.getAttribute('aria-valuenow')).toBe('20');
-    expect(gauge.querySelector('[role="tooltip"]')!.textContent).toContain('5 of 40 tweaks applied');
-    expect(screen.getByText('40 tweaks')).toBeTruthy();
+    expect(gauge.getAttribute('aria-valuenow')).toBe('33');
+    expect(gauge.querySelector('[role="tooltip"]')!.textContent).toContain('3 of 7 tweaks applied');
+    expect(screen.getByText('7 tweaks')).toBeTruthy();
     expect(screen.getByTestId('dash-summary').textContent).toBe(
-      'One-click PC optimisation. 5 applied, 3 queued, 40 compatible tweaks available.',
+      'One-click PC optimisation. 3 applied, 1 queued, 7 compatible tweaks available.',
     );
   });
 
-  it('runs a profile from its button', () => {
-    const { runProfile } = renderDashboard({ minimal: 12, recommended: 30 });
-    fireEvent.click(button('Recommended 30'));
-    expect(runProfile).toHaveBeenCalledWith('recommended');
-    fireEvent.click(button('Minimal 12'));
-    expect(runProfile).toHaveBeenLastCalledWith('minimal');
+  it('runs a profile from its button: the optimiser on its tab, and the review of its list', async () => {
+    const { store } = renderDashboard();
+    fireEvent.click(button('Recommended 2'));
+    expect(store.get().ui).toMatchObject({ screen: 'optimiser', tab: 'recommended' });
+    await waitFor(() =>
+      expect(store.get().ui.dialog).toMatchObject({ kind: 'review', review: { ids: ['telemetry', 'disable_game_dvr'] } }),
+    );
   });
 
   it.each<[string, Setup, string, boolean, string, boolean]>([
     // case, setup, Minimal text and disabled, Recommended text and disabled
-    ['the Minimal list is empty', { minimal: 0 }, 'Minimal done', true, 'Recommended 30', false],
-    ['both lists are empty', { minimal: 0, recommended: 0 }, 'Minimal done', true, 'Recommended done', true],
-    ['a batch runs', { applying: true }, 'Minimal 12', true, 'Recommended 30', true],
-    ['the progress dialog is open', { progressOpen: true }, 'Minimal 12', true, 'Recommended 30', true],
+    ['the Minimal list is empty', { states: { telemetry: applied } }, 'Minimal done', true, 'Recommended 1', false],
+    ['both lists are empty', { states: { telemetry: applied, disable_game_dvr: applied } }, 'Minimal done', true, 'Recommended done', true],
+    ['a batch runs', { applying: true }, 'Minimal 1', true, 'Recommended 2', true],
+    ['the progress dialog is open', { progressOpen: true }, 'Minimal 1', true, 'Recommended 2', true],
   ])('profile buttons when %s', (_, setup, minimal, minimalOff, recommended, recommendedOff) => {
     renderDashboard(setup);
     expect(button(minimal).disabled).toBe(minimalOff);
@@ -151,7 +136,7 @@ describe('system cards', () => {
 });
 
 describe('update notices', () => {
-  it.each<[string, Partial<Updater>, string | null]>([
+  it.each<[string, Partial<UpdaterSlice>, string | null]>([
     ['no update', {}, null],
     ['an update installing', { version: '0.2.0', installing: true }, 'Installing v0.2.0. Korvane will restart automatically.'],
     ['a failed install', { version: '0.2.0', ready: true }, 'Auto-update needs attention. v0.2.0 can be installed manually below.'],
@@ -160,22 +145,24 @@ describe('update notices', () => {
     expect(screen.queryByTestId('update-notice')?.textContent?.replace('Install update', '') ?? null).toBe(text);
   });
 
-  it('offers the manual install under the failed-install notice', () => {
-    const { install } = renderDashboard({ updater: { version: '0.2.0', ready: true } });
+  it('offers the manual install under the failed-install notice', async () => {
+    const { mock } = renderDashboard({ updater: { version: '0.2.0', ready: true } });
     fireEvent.click(button('Install update'));
-    expect(install).toHaveBeenCalledOnce();
+    await waitFor(() => expect(mock.callsOf('update_install')).toHaveLength(1));
   });
 });
 
 describe('drift notice', () => {
-  const applied = { enabled: true, status: 'applied' };
   it.each<[string, Setup, string | null]>([
-    ['nothing drifted', { drift: {}, states: { a: applied } }, null],
-    ['one drifted', { drift: { a: [{}] }, states: { a: applied } }, '⚠ 1 applied tweak was changed back by Windows since Korvane applied it.'],
+    ['nothing drifted', { drift: {}, states: { telemetry: applied } }, null],
+    ['one drifted', { drift: { telemetry: [{}] }, states: { telemetry: applied } }, '⚠ 1 applied tweak was changed back by Windows since Korvane applied it.'],
     // A tweak undone since the launch no longer counts.
     [
       'two drifted, one undone since',
-      { drift: { a: [{}], b: [{}], c: [{}] }, states: { a: applied, b: applied, c: { enabled: false, status: 'idle' } } },
+      {
+        drift: { telemetry: [{}], services: [{}], timer_resolution: [{}] },
+        states: { telemetry: applied, services: applied, timer_resolution: queued },
+      },
       '⚠ 2 applied tweaks were changed back by Windows since Korvane applied them.',
     ],
   ])('with %s', (_, setup, text) => {
@@ -184,23 +171,19 @@ describe('drift notice', () => {
   });
 
   it('leads to Recovery', () => {
-    const { setScreen } = renderDashboard({ drift: { a: [{}] }, states: { a: { enabled: true, status: 'applied' } } });
+    const { store } = renderDashboard({ drift: { telemetry: [{}] }, states: { telemetry: applied } });
     fireEvent.click(button('Review in Recovery'));
-    expect(setScreen).toHaveBeenCalledWith('recovery');
+    expect(store.get().ui.screen).toBe('recovery');
   });
 });
 
 describe('Game Boost card', () => {
-  let mock: ReturnType<typeof installMockBridge>;
-  beforeEach(() => {
-    mock = installMockBridge({ start_game_monitor: () => null });
-  });
   const line = () => screen.getByTestId('boost-line').textContent;
 
   it('runs a boost and reports what it freed', async () => {
     const trim = deferred();
+    const { mock } = renderDashboard();
     mock.handle({ free_system_ram: () => trim.promise });
-    renderDashboard();
     expect(line()).toBe('Trim memory now or enable Auto Boost.');
     expect(screen.queryByTestId('boost-message')).toBeNull();
 
@@ -212,19 +195,19 @@ describe('Game Boost card', () => {
   });
 
   it('switched on before the game list arrives, starts watching when it arrives', async () => {
-    const { setGames } = renderDashboard();
+    const { store, mock } = renderDashboard();
     fireEvent.click(button('Auto Boost'));
     expect(button('Auto On').getAttribute('aria-pressed')).toBe('true');
     expect(line()).toBe('Auto Boost is watching for supported games.');
     expect(mock.callsOf('start_game_monitor')).toEqual([]);
 
-    setGames({ 'game.exe': { name: 'Test Game' }, 'cs2.exe': {} });
+    act(() => store.update('service', { games: { 'game.exe': { name: 'Test Game' }, 'cs2.exe': {} } }));
     await waitFor(() => expect(mock.callsOf('start_game_monitor')).toEqual([{ games: ['game.exe', 'cs2.exe'] }]));
   });
 
   it('names the running game, and forgets it at once when switched off', async () => {
+    const { mock } = renderDashboard();
     mock.handle({ free_system_ram: () => ({ before_used_gb: 8, after_used_gb: 7, freed_gb: 1, processes_trimmed: 12 }) });
-    renderDashboard();
     fireEvent.click(button('Auto Boost'));
     act(() => mock.emit('game-started', { name: 'game.exe', pid: 7 }));
     expect(line()).toBe('Watching game.exe.');

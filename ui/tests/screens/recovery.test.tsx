@@ -1,15 +1,16 @@
-import { fireEvent, render, screen, waitFor, within } from '@testing-library/preact';
-import { useLayoutEffect } from 'preact/hooks';
-import { describe, expect, it, vi } from 'vitest';
+import { fireEvent, screen, waitFor, within } from '@testing-library/preact';
+import { describe, expect, it } from 'vitest';
 import type { RestorePoint } from '../../src/bridge/types';
 import type { Catalogue } from '../../src/catalogue/types';
-import { RecoveryScreen } from '../../src/screens/RecoveryScreen';
+import { RecoveryScreen } from '../../src/screens/recovery/RecoveryScreen';
 import { formatCreationTime } from '../../src/screens/recovery/recovery-text';
-import { AppContext, type AppServices } from '../../src/shell/app-context';
-import { useTweakStore, type TweakStore } from '../../src/tweaks/store';
+import type { AppStore, TweaksSlice } from '../../src/store/store';
+import { followActivityLog } from '../../src/store/tweaks';
+import { StoreProvider } from '../../src/store/use-store';
 import type { TweakStates } from '../../src/tweaks/types';
+import { renderWithStore, testStore } from '../support/app-store';
 import { deferred, installMockBridge } from '../support/mock-bridge';
-import { applied, entry, queued } from './optimizer-harness';
+import { applied, entry, queued } from './optimiser-harness';
 
 const TELEMETRY_KEY = 'HKLM:\\SOFTWARE\\Policies\\Microsoft\\Windows\\DataCollection';
 const DVR_KEY = 'HKCU:\\System\\GameConfigStore';
@@ -28,41 +29,25 @@ const catalogue: Catalogue = {
 };
 
 interface Rendered {
-  store(): TweakStore;
-  undoAll: ReturnType<typeof vi.fn>;
-  undoTweak: ReturnType<typeof vi.fn>;
-  reapply: ReturnType<typeof vi.fn>;
+  store: AppStore;
+  states(): TweakStates;
   /** Leaves the screen and comes back to it, as the sidebar does. */
   reopen(): void;
 }
 
-/** The screen over the real tweak store; the undo actions are stubbed to see what they are asked. */
-function renderRecovery(states: TweakStates = {}, drift: TweakStore['drift'] = {}): Rendered {
-  const live = {} as { store: TweakStore };
-  const undoAll = vi.fn(async () => {});
-  const undoTweak = vi.fn(async () => {});
-  const reapply = vi.fn(async () => {});
-
-  function Harness({ shown }: { shown: boolean }) {
-    const real = useTweakStore(localStorage, undefined, catalogue);
-    useLayoutEffect(() => {
-      real.setStates((current) => ({ ...current, ...states }));
-    }, []);
-    const store: TweakStore = { ...real, undoTweak, drift };
-    live.store = store;
-    const services = { store, flows: { undoAll, reapply, progressOpen: false } } as unknown as AppServices;
-    return <AppContext.Provider value={services}>{shown && <RecoveryScreen />}</AppContext.Provider>;
-  }
-
-  const { rerender } = render(<Harness shown />);
+/** The screen over the real store, with whatever core the test has installed. */
+function renderRecovery(states: TweakStates = {}, drift: TweaksSlice['drift'] = {}): Rendered {
+  const store = testStore({ catalogue, states, initial: { tweaks: { drift, ready: true } } });
+  // As the launch does: the core's log changes are heard.
+  followActivityLog(store);
+  const view = renderWithStore(store, <RecoveryScreen />);
+  const shown = (on: boolean) => <StoreProvider store={store}>{on && <RecoveryScreen />}</StoreProvider>;
   return {
-    store: () => live.store,
-    undoAll,
-    undoTweak,
-    reapply,
+    store,
+    states: () => store.get().tweaks.states,
     reopen() {
-      rerender(<Harness shown={false} />);
-      rerender(<Harness shown />);
+      view.rerender(shown(false));
+      view.rerender(shown(true));
     },
   };
 }
@@ -72,8 +57,9 @@ const search = (text: string) =>
   fireEvent.input(screen.getByPlaceholderText('Search applied changes...'), { target: { value: text } });
 
 describe('applied changes', () => {
-  it('lists applied catalogue tweaks in catalogue order with their undo or "Restore only"', () => {
-    const rendered = renderRecovery({ game_dvr: applied, telemetry: applied, temp_files: applied, restore_point: queued, unknown_id: applied });
+  it('lists applied catalogue tweaks in catalogue order with their undo or "Restore only"', async () => {
+    const mock = installMockBridge({ get_change_journal: () => [] }, { catalogue, applied: ['game_dvr', 'telemetry', 'temp_files'] });
+    renderRecovery({ game_dvr: applied, telemetry: applied, temp_files: applied, restore_point: queued, unknown_id: applied });
     expect(screen.getByTestId('applied-count').textContent).toBe('3 active, 2 individually undoable');
     expect(rowNames()).toEqual(['Disable Telemetry', 'Disable Game DVR', 'Clear Temporary Files']);
     const [telemetry, , tempFiles] = screen.getAllByTestId('applied-row');
@@ -82,9 +68,11 @@ describe('applied changes', () => {
     expect(within(tempFiles!).queryByRole('button')).toBeNull();
 
     fireEvent.click(within(telemetry!).getByRole('button', { name: 'Undo' }));
-    expect(rendered.undoTweak).toHaveBeenCalledWith('telemetry');
+    await waitFor(() => expect(rowNames()).toEqual(['Disable Game DVR', 'Clear Temporary Files']));
+    expect(mock.callsOf('undo_tweak')).toEqual([{ tweakId: 'telemetry' }]);
     fireEvent.click(screen.getByRole('button', { name: 'Undo All' }));
-    expect(rendered.undoAll).toHaveBeenCalledTimes(1);
+    // Undo all takes every applied tweak that has an undo; the core skips the rest.
+    await waitFor(() => expect(mock.callsOf('undo_tweaks_batch')).toEqual([{ items: [{ id: 'game_dvr' }] }]));
   });
 
   it('with only restore-protected changes there is no "Undo All" and every row is "Restore only"', () => {
@@ -133,11 +121,11 @@ describe('drift and previous values', () => {
     recordedAt: '2026-12-16T07:00:00Z',
   });
 
-  it('marks the applied tweaks changed back by Windows and re-applies them as one batch', () => {
-    installMockBridge({ get_change_journal: () => [] });
+  it('marks the applied tweaks changed back by Windows and re-applies them as one batch', async () => {
+    const mock = installMockBridge({ get_change_journal: () => [] }, { catalogue, applied: ['game_dvr', 'temp_files'], recorded: true });
     const drifted = { path: DVR_KEY, name: 'GameDVR_Enabled', expected: '0', expectedType: 'REG_DWORD', current: '1', currentType: 'REG_DWORD' };
     // Telemetry drifted too, but was undone since: it is neither listed nor re-applied.
-    const rendered = renderRecovery({ game_dvr: applied, temp_files: applied, telemetry: queued }, {
+    renderRecovery({ game_dvr: applied, temp_files: applied, telemetry: queued }, {
       game_dvr: [drifted],
       telemetry: [drifted],
     });
@@ -147,7 +135,9 @@ describe('drift and previous values', () => {
     expect(within(dvr!).getByTestId('drift').textContent).toContain('GameDVR_Enabled is 1 (REG_DWORD); Korvane set 0 (REG_DWORD)');
     expect(within(tempFiles!).queryByTestId('drift')).toBeNull();
     fireEvent.click(screen.getByRole('button', { name: 'Re-apply' }));
-    expect(rendered.reapply).toHaveBeenCalledWith(['game_dvr']);
+    await waitFor(() => expect(mock.callsOf('apply_tweaks_batch')).toEqual([{ items: [{ id: 'game_dvr' }], restorePoint: 'make' }]));
+    // Applied again: no longer changed back.
+    await waitFor(() => expect(screen.queryByTestId('drift-banner')).toBeNull());
   });
 
   it('shows no drift banner when nothing drifted', () => {
@@ -179,7 +169,7 @@ describe('drift and previous values', () => {
     await waitFor(() => expect(rowNames()).toEqual(['Disable Game DVR']));
     // The core takes the values from its own journal; the page names the tweak only.
     expect(mock.callsOf('restore_previous_values')).toEqual([{ tweakId: 'telemetry' }]);
-    expect(rendered.store().states.telemetry).toEqual({ enabled: false, status: 'idle' });
+    expect(rendered.states().telemetry).toEqual({ enabled: false, status: 'idle' });
     // The journal is read again once the applied set has changed.
     await waitFor(() => expect(mock.callsOf('get_change_journal')).toHaveLength(2));
   });
@@ -196,7 +186,7 @@ describe('drift and previous values', () => {
     expect(screen.getByTestId('previous-value').textContent).toBe('Before Korvane: Other 5 (REG_DWORD)');
     fireEvent.click(restore);
     await waitFor(() =>
-      expect(rendered.store().states.telemetry).toEqual({
+      expect(rendered.states().telemetry).toEqual({
         enabled: true,
         status: 'error',
         error: '[telemetry] registry restore: Set Other: Access is denied. (os error 5)',

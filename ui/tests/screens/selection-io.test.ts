@@ -1,5 +1,5 @@
 import { describe, expect, it } from 'vitest';
-import { decodeSelectionFile, SELECTION_FILE_CAP } from '../../src/screens/optimizer/selection-io';
+import { decodeSelectionFile, SELECTION_FILE_CAP } from '../../src/screens/optimiser/selection-io';
 
 const bytes = (...values: number[]) => new Uint8Array(values).buffer;
 

@@ -1,10 +1,12 @@
-import { fireEvent, render, screen, waitFor } from '@testing-library/preact';
-import { describe, expect, it, vi } from 'vitest';
-import { SettingsScreen } from '../../src/screens/SettingsScreen';
-import { AppContext, type AppServices } from '../../src/shell/app-context';
-import type { UpdateState } from '../../src/shell/state/use-updater';
+import { fireEvent, screen, waitFor } from '@testing-library/preact';
+import { describe, expect, it } from 'vitest';
 import type { MockHandler } from '../../src/bridge/transports/mock';
+import { SettingsScreen } from '../../src/screens/settings/SettingsScreen';
+import type { UpdaterSlice as UpdateState } from '../../src/store/store';
+import { renderWithStore, testStore } from '../support/app-store';
 import { installMockBridge } from '../support/mock-bridge';
+import { catalogue } from './optimiser-fixture';
+import { applied, DESKTOP } from './optimiser-harness';
 
 const SITE = 'https://korvane.example/';
 
@@ -21,21 +23,20 @@ function renderSettings(
       return null;
     },
     get_usage_ping_setting: () => ({ enabled: true }),
+    update_install: () => null,
+    app_quit: () => null,
     ...handlers,
-  }, { recorded });
-  const install = vi.fn(async () => {});
-  const showToast = vi.fn();
-  const services = {
-    showToast,
-    updater: { version: '', checked: true, installing: false, ready: false, autoUpdate: vi.fn(), install, ...update },
-    rules: { appliedEligible: 7, eligible: Array.from({ length: 42 }, (_, i) => `t${i}`) },
-  } as unknown as AppServices;
-  render(
-    <AppContext.Provider value={services}>
-      <SettingsScreen />
-    </AppContext.Provider>,
-  );
-  return { mock, install, showToast };
+  }, { recorded, catalogue });
+  const store = testStore({
+    catalogue,
+    // Two of the seven eligible tweaks applied.
+    states: { telemetry: applied, services: applied },
+    initial: { machine: { systemInfo: DESKTOP }, updater: { checked: true, ...update } },
+  });
+  if (update.version) store.internals.updateHandle = { available: true, version: update.version };
+  renderWithStore(store, <SettingsScreen />);
+  const toasts = () => store.get().ui.toasts.map(({ msg, type }) => [msg, type]);
+  return { mock, toasts };
 }
 
 const button = (name: RegExp) => screen.getByRole('button', { name }) as HTMLButtonElement;
@@ -46,8 +47,8 @@ describe('settings: app updates', () => {
     ['no update', {}, 'Up to date', false, 'No update available', false],
     ['installing', { installing: true, version: '0.1.80' }, 'Installing update', true, 'Updating...', false],
     ['ready after a failed install', { ready: true, version: '0.1.80' }, 'Update v0.1.80 available', true, 'Install update', true],
-  ] as const)('%s', (_, update, pill, lit, label, pressable) => {
-    const { install } = renderSettings(update);
+  ] as const)('%s', async (_, update, pill, lit, label, pressable) => {
+    const { mock } = renderSettings(update);
     const shown = screen.getByTestId('update-pill');
     expect(shown.textContent).toBe(pill);
     expect(shown.classList.contains('settings-pill-lit')).toBe(lit);
@@ -55,7 +56,8 @@ describe('settings: app updates', () => {
     expect(installButton.textContent).toBe(label);
     expect(installButton.disabled).toBe(!pressable);
     fireEvent.click(installButton);
-    expect(install).toHaveBeenCalledTimes(pressable ? 1 : 0);
+    if (pressable) await waitFor(() => expect(mock.callsOf('update_install')).toHaveLength(1));
+    else expect(mock.callsOf('update_install')).toHaveLength(0);
   });
 });
 
@@ -67,7 +69,7 @@ describe('settings: tiles and facts', () => {
     renderSettings({}, SITE, recorded);
     await screen.findByText(restore);
     const tiles = screen.getAllByTestId('settings-tile').map((tile) => tile.textContent);
-    expect(tiles).toEqual(['Optimisations applied7 / 42', `Restore point${restore}`, 'Launch checksUpdates, scans, usage ping']);
+    expect(tiles).toEqual(['Optimisations applied2 / 7', `Restore point${restore}`, 'Launch checksUpdates, scans, usage ping']);
     expect(screen.getByText(restore).className.trim()).toBe(`settings-tile-value ${tone}`.trim());
     expect(screen.getByText('Korvane v0.1.79')).toBeTruthy();
     expect((await screen.findByText(SITE)).className).toContain('tone-lime');
@@ -127,14 +129,14 @@ describe('settings: the usage ping', () => {
 
   it('shows why the core refused, and the switch stays as the core has it', async () => {
     const refusal = 'The usage ping setting could not be saved: Cannot open/create SOFTWARE\\Korvane\\Telemetry: Access is denied.';
-    const { showToast } = renderSettings({}, SITE, false, {
+    const { toasts } = renderSettings({}, SITE, false, {
       set_usage_ping_setting: () => {
         throw refusal;
       },
     });
     await waitFor(() => expect(pingSwitch().disabled).toBe(false));
     fireEvent.click(pingSwitch());
-    await waitFor(() => expect(showToast).toHaveBeenCalledWith(refusal, 'error', 6000));
+    await waitFor(() => expect(toasts()).toEqual([[refusal, 'error']]));
     expect(pingSwitch().getAttribute('aria-checked')).toBe('true');
     expect(pingSwitch().disabled).toBe(false);
   });

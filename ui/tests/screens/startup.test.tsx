@@ -1,7 +1,7 @@
 import { fireEvent, render, screen, waitFor, within } from '@testing-library/preact';
 import { describe, expect, it } from 'vitest';
 import type { StartupProgram } from '../../src/bridge/types';
-import { StartupScreen } from '../../src/screens/StartupScreen';
+import { StartupScreen } from '../../src/screens/startup/StartupScreen';
 import { deferred, installMockBridge } from '../support/mock-bridge';
 
 const NOTE = 'System entries (yellow) require administrator to toggle.';

@@ -1,6 +1,6 @@
 import { installTransport } from '../../src/bridge/client';
 import { createMockTransport, type MockHandler, type MockTransport } from '../../src/bridge/transports/mock';
-import type { BatchPair, RestorePointStatus, TweakItem } from '../../src/bridge/types';
+import type { BatchPair, DriftReport, RestorePointStatus, TweakItem } from '../../src/bridge/types';
 import { withoutHidden } from '../../src/catalogue/catalogue';
 import type { Catalogue } from '../../src/catalogue/types';
 import { builtInCatalogue } from './builtin-catalogue';
@@ -19,6 +19,7 @@ export const QUIET_LAUNCH: Record<string, MockHandler> = {
   fetch_tweak_stats: () => ({}),
   fetch_games: () => ({}),
   stop_game_monitor: () => null,
+  get_live_stats: () => ({ cpu_usage: 12, memory_used_gb: 8, memory_total_gb: 16, process_count: 200, gpu_usage: 40, uptime_secs: 100 }),
 };
 
 /** What the simulated core holds and how the simulated Windows behaves. */
@@ -35,10 +36,18 @@ export interface CoreSetup {
   windows?: 'makes' | { makesNone: string | null } | { fails: string };
   /** Tweak id to the error its apply or undo fails with. */
   failures?: Record<string, string>;
+  /** Applied tweak id to the option it was applied with. */
+  options?: Record<string, string>;
+  /** Applied under an older definition. */
+  stale?: string[];
+  /** What the launch's drift check finds. */
+  drift?: DriftReport[];
 }
 
 export interface SimulatedCore {
   applied: Set<string>;
+  /** Applied tweak id to the option it was applied with. */
+  options: Map<string, string>;
   log: string[];
   recorded: boolean;
 }
@@ -126,18 +135,34 @@ function workflow(mock: MockTransport, setup: CoreSetup, core: SimulatedCore): R
     return id;
   };
 
+  const restoreDeprecated = () => {
+    const due = [...core.applied].filter((id) => catalogue[id]?.deprecated && catalogue[id]?.auto_restore_deprecated);
+    const results = due.map((id) => ({ id, error: failures[id] ?? null }));
+    for (const { id, error } of results) {
+      if (error === null) core.applied.delete(id);
+      log(error === null ? `Deprecated tweak restored to default: ${name(id)}` : `Deprecated restore failed: ${name(id)}`);
+    }
+    return results;
+  };
+
   return {
     get_catalogue: () => ({ version: 1, source: 'built-in', tweaks: catalogue }),
     get_applied_tweaks: () => [...core.applied],
-    get_stale_tweaks: () => [],
-    restore_deprecated_tweaks: () => {
-      const due = [...core.applied].filter((id) => catalogue[id]?.deprecated && catalogue[id]?.auto_restore_deprecated);
-      const results = due.map((id) => ({ id, error: failures[id] ?? null }));
-      for (const { id, error } of results) {
-        if (error === null) core.applied.delete(id);
-        log(error === null ? `Deprecated tweak restored to default: ${name(id)}` : `Deprecated restore failed: ${name(id)}`);
-      }
-      return results;
+    get_stale_tweaks: () => setup.stale ?? [],
+    restore_deprecated_tweaks: restoreDeprecated,
+    launch_scan: () => {
+      const deprecated = restoreDeprecated();
+      const applied = [...core.applied];
+      const stale = (setup.stale ?? []).filter((id) => core.applied.has(id));
+      const drift = (setup.drift ?? []).filter(({ id, values }) => core.applied.has(id) && values.length > 0);
+      for (const { id } of drift) log(`⚠ Changed back by Windows: ${name(id)}`);
+      return {
+        applied,
+        options: Object.fromEntries([...core.options].filter(([id]) => core.applied.has(id))),
+        deprecated,
+        stale,
+        drift,
+      };
     },
     is_elevated: () => setup.elevated !== false,
     is_restore_point_recorded: () => core.recorded,
@@ -173,7 +198,13 @@ function workflow(mock: MockTransport, setup: CoreSetup, core: SimulatedCore): R
         }
       }
       log(`Applying ${ids.length} tweaks…`);
-      const results = run(ids, 'applying', (id) => core.applied.add(id));
+      const options = new Map(items.map(({ id, option }) => [id, option]));
+      const results = run(ids, 'applying', (id) => {
+        core.applied.add(id);
+        const option = options.get(id);
+        if (option === undefined) core.options.delete(id);
+        else core.options.set(id, option);
+      });
       log(...results.map(([id, error]) => (error === null ? `✓ ${name(id)}` : `✗ ${name(id)}: Failed to apply`)), 'Complete');
       return answer('done', results, skipped, { status: point[0], reason: point[1] });
     },
@@ -217,6 +248,7 @@ export function installMockBridge(
 ): MockTransport & { core: SimulatedCore } {
   const core: SimulatedCore = {
     applied: new Set(setup.applied ?? []),
+    options: new Map(Object.entries(setup.options ?? {})),
     log: [...(setup.log ?? [])],
     recorded: setup.recorded ?? false,
   };

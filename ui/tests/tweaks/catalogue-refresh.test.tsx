@@ -1,9 +1,11 @@
-import { act, render, waitFor } from '@testing-library/preact';
+import { render, waitFor } from '@testing-library/preact';
 import { describe, expect, it } from 'vitest';
 import type { Catalogue } from '../../src/catalogue/types';
-import { App } from '../../src/shell/App';
+import { App } from '../../src/app/App';
+import type { AppStore } from '../../src/store/store';
+import { loadCatalogue, refreshCatalogue, setStates } from '../../src/store/tweaks';
 import { SELECTIONS_KEY } from '../../src/tweaks/states';
-import { useTweakStore, type TweakStore } from '../../src/tweaks/store';
+import { testStore } from '../support/app-store';
 import { installMockBridge } from '../support/mock-bridge';
 
 const entry = (name: string, more: Record<string, unknown> = {}) => ({
@@ -21,20 +23,31 @@ const held = { a: entry('A'), b: entry('B') } as unknown as Catalogue;
 const served = { b: entry('B2'), c: entry('C'), secret: entry('Secret', { hidden: true }) };
 const answer = (tweaks: unknown, source = 'built-in') => ({ version: 3, source, tweaks });
 
-let store: TweakStore;
-function Harness() {
-  store = useTweakStore();
-  return null;
-}
+let app: AppStore;
+/** The tweaks slice as it is now. */
+const store = {
+  get tweaks() {
+    return app.get().tweaks.catalogue;
+  },
+  get states() {
+    return app.get().tweaks.states;
+  },
+  get catalogueLoaded() {
+    return app.get().tweaks.catalogueLoaded;
+  },
+};
+const fresh = () => {
+  app = testStore();
+};
 
 describe('catalogue from the core', () => {
   it('is empty until the core answers, then the core’s, hidden entries dropped and the saved queue kept', async () => {
     localStorage.setItem(SELECTIONS_KEY, JSON.stringify({ d: true }));
     installMockBridge({ get_catalogue: () => answer({ a: entry('A'), d: entry('D'), h: entry('H', { hidden: true }) }) });
-    render(<Harness />);
+    fresh();
     expect(store.tweaks).toEqual({});
     expect(store.catalogueLoaded).toBe(false);
-    await act(() => store.loadCatalogue());
+    await loadCatalogue(app);
     expect(Object.keys(store.tweaks)).toEqual(['a', 'd']);
     expect(store.states).toEqual({ a: { enabled: false, status: 'idle' }, d: { enabled: true, status: 'idle' } });
     expect(store.catalogueLoaded).toBe(true);
@@ -46,8 +59,8 @@ describe('catalogue from the core', () => {
     ['answers tweaks that are not an object', () => answer([entry('A')])],
   ])('leaves the page empty but loaded when the read %s', async (_, read) => {
     installMockBridge({ get_catalogue: read });
-    render(<Harness />);
-    await act(() => store.loadCatalogue());
+    fresh();
+    await loadCatalogue(app);
     expect(store.tweaks).toEqual({});
     expect(store.states).toEqual({});
     expect(store.catalogueLoaded).toBe(true);
@@ -60,19 +73,19 @@ describe('catalogue refresh', () => {
     ['answers no catalogue', () => null],
   ])('changes nothing when the core %s', async (_, refresh) => {
     installMockBridge({ refresh_catalogue: refresh }, { catalogue: held });
-    render(<Harness />);
-    await act(() => store.loadCatalogue());
-    await act(() => store.refreshCatalogue());
+    fresh();
+    await loadCatalogue(app);
+    await refreshCatalogue(app);
     expect(store.tweaks).toEqual(held);
     expect(Object.keys(store.states)).toEqual(['a', 'b']);
   });
 
   it('puts the refreshed catalogue in use: new ids unqueued, missing ids gone from the lists with their states kept', async () => {
     installMockBridge({ refresh_catalogue: () => answer(served, 'service') }, { catalogue: held });
-    render(<Harness />);
-    await act(() => store.loadCatalogue());
-    act(() => store.setStates((states) => ({ ...states, a: { enabled: true, status: 'error', error: 'boom' } })));
-    await act(() => store.refreshCatalogue());
+    fresh();
+    await loadCatalogue(app);
+    setStates(app, (states) => ({ ...states, a: { enabled: true, status: 'error', error: 'boom' } }));
+    await refreshCatalogue(app);
 
     expect(Object.keys(store.tweaks)).toEqual(['b', 'c']);
     expect(store.tweaks.b!.name).toBe('B2');
@@ -90,7 +103,7 @@ describe('catalogue at launch in the page', () => {
     render(<App />);
     await waitFor(() => expect(mock.callsOf('send_telemetry_ping')).toHaveLength(1));
     expect(mock.calls[0]!.cmd).toBe('get_catalogue');
-    expect(mock.callsOf('get_stale_tweaks')).toEqual([{ items: [{ id: 'x' }] }]);
+    expect(mock.callsOf('launch_scan')).toEqual([{}]);
     expect(mock.callsOf('refresh_catalogue')).toEqual([{}]);
     expect(mock.callsOf('send_telemetry_ping')).toEqual([{ appliedTweaks: ['x'] }]);
     expect(Object.keys(localStorage).filter((key) => key.includes('catalogue') || key.includes('cache'))).toEqual([]);

@@ -1,14 +1,14 @@
-import { act, render, waitFor } from '@testing-library/preact';
-import { useState } from 'preact/hooks';
+import { act, waitFor } from '@testing-library/preact';
 import { beforeEach, describe, expect, it, vi } from 'vitest';
 import type { SystemInfo } from '../../src/bridge';
 import type { Catalogue, CatalogueEntry } from '../../src/catalogue/types';
-import { NO_DIALOG, type DialogState, type ProgressState, type ReviewState } from '../../src/shell/dialogs/dialog-state';
-import type { TweakFlows } from '../../src/tweaks/flows';
+import type { DialogState, ProgressState, ReviewState } from '../../src/store/dialog-state';
+import * as flowActions from '../../src/store/flows';
+import { runLaunchScan } from '../../src/store/launch-scan';
+import type { AppStore } from '../../src/store/store';
+import * as tweakActions from '../../src/store/tweaks';
 import { OPTIONS_KEY } from '../../src/tweaks/resolve';
-import { useTweakStore, type TweakStore } from '../../src/tweaks/store';
-import { useTweakFlows } from '../../src/tweaks/use-flows';
-import { useTweakRules } from '../../src/tweaks/use-rules';
+import { testStore } from '../support/app-store';
 import { builtInCatalogue } from '../support/builtin-catalogue';
 import { deferred, installMockBridge, type CoreSetup } from '../support/mock-bridge';
 
@@ -35,24 +35,49 @@ const catalogue: Catalogue = {
 
 const WINDOWS_10: Partial<SystemInfo> = { kernel_version: '19045', gpu_name: 'NVIDIA GeForce RTX 4070' };
 
-let store: TweakStore;
-let flows: TweakFlows;
-let dialog: DialogState;
+let app: AppStore;
+/** Each toast the store raises, as (text, type). */
 const toast = vi.fn();
-const setScreen = vi.fn();
-const setOptimizerTab = vi.fn();
 
-function Harness({ tweaks, info }: { tweaks: Catalogue; info: Partial<SystemInfo> | null }) {
-  const [current, setDialog] = useState<DialogState>(NO_DIALOG);
-  dialog = current;
-  store = useTweakStore(localStorage, toast, tweaks);
-  const rules = useTweakRules(store.tweaks, store.states, info as SystemInfo | null, false);
-  flows = useTweakFlows({ store, rules, dialog: current, setDialog, showToast: toast, setScreen, setOptimizerTab });
-  return null;
-}
+/** The flows and tweak actions bound to the store under test, with the tweaks slice read live. */
+const flows = {
+  applyBatch: (ids: string[]) => flowActions.applyBatch(app, ids),
+  review: (ids: string[]) => flowActions.review(app, ids),
+  runProfile: (profile: 'minimal' | 'recommended') => flowActions.runProfile(app, profile),
+  undoAll: () => flowActions.undoAll(app),
+};
+const store = {
+  get states() {
+    return app.get().tweaks.states;
+  },
+  get applying() {
+    return app.get().tweaks.applying;
+  },
+  get log() {
+    return app.get().tweaks.log;
+  },
+  applyTweak: (id: string) => tweakActions.applyTweak(app, id),
+  undoTweak: (id: string) => tweakActions.undoTweak(app, id),
+  undoTweaksBatch: (ids: string[]) => tweakActions.undoTweaksBatch(app, ids),
+  toggle: (id: string) => tweakActions.toggle(app, id),
+  chooseOption: (id: string, option: string) => tweakActions.chooseOption(app, id, option),
+  scan: () => runLaunchScan(app),
+};
+let dialog: DialogState;
 
 function mount(tweaks: Catalogue = catalogue, info: Partial<SystemInfo> | null = null) {
-  render(<Harness tweaks={tweaks} info={info} />);
+  app = testStore({ catalogue: tweaks, initial: { machine: { systemInfo: info as SystemInfo | null } } });
+  tweakActions.followActivityLog(app);
+  dialog = app.get().ui.dialog;
+  let lastToast = 0;
+  app.subscribe(() => {
+    const { ui } = app.get();
+    dialog = ui.dialog;
+    for (const { id, msg, type } of ui.toasts.filter(({ id }) => id > lastToast)) {
+      toast(msg, type);
+      lastToast = id;
+    }
+  });
 }
 
 /** The simulated core over the same catalogue as the page. */
@@ -372,6 +397,6 @@ describe('profiles', () => {
     mount(catalogue);
     await act(() => flows.runProfile('minimal'));
     expect(toast).toHaveBeenCalledWith('Minimal profile is already applied for this PC.', 'info');
-    expect(setScreen).not.toHaveBeenCalled();
+    expect(app.get().ui.screen).toBe('dashboard');
   });
 });

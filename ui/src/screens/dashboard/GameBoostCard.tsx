@@ -1,8 +1,9 @@
 import { Gamepad2, Power, Zap } from 'lucide-preact';
-import { useApp } from '../../shell/app-context';
-import type { GameBoost } from '../../shell/state/use-game-boost';
+import { runBoost, setAutoBoost } from '../../store/machine';
+import type { BoostSlice } from '../../store/store';
+import { useAppStore, useStore } from '../../store/use-store';
 
-function watchLine(boost: GameBoost): string {
+function watchLine(boost: BoostSlice): string {
   if (boost.activeGame) return `Watching ${boost.activeGame.name}.`;
   if (boost.autoBoost) return 'Auto Boost is watching for supported games.';
   return 'Trim memory now or enable Auto Boost.';
@@ -10,7 +11,8 @@ function watchLine(boost: GameBoost): string {
 
 /** Frees memory held by background processes, now or whenever a known game starts. */
 export function GameBoostCard() {
-  const { boost } = useApp();
+  const store = useAppStore();
+  const boost = useStore((state) => state.boost);
   return (
     <section class="dash-card dash-boost" aria-labelledby="dash-boost-title">
       <div class="dash-boost-row">
@@ -26,7 +28,7 @@ export function GameBoostCard() {
             type="button"
             class="button button-primary dash-boost-button"
             disabled={boost.boosting}
-            onClick={() => void boost.runBoost('Game Boost')}
+            onClick={() => void runBoost(store, 'Game Boost')}
           >
             <Zap size={15} aria-hidden="true" />
             {boost.boosting ? 'Boosting...' : 'Run Boost'}
@@ -35,7 +37,7 @@ export function GameBoostCard() {
             type="button"
             class={`button dash-boost-button${boost.autoBoost ? ' dash-boost-auto-on' : ''}`}
             aria-pressed={boost.autoBoost}
-            onClick={() => boost.setAutoBoost(!boost.autoBoost)}
+            onClick={() => setAutoBoost(store, !boost.autoBoost)}
           >
             <Power size={15} aria-hidden="true" />
             {boost.autoBoost ? 'Auto On' : 'Auto Boost'}

@@ -1,17 +1,20 @@
 import { Sparkles, Zap } from 'lucide-preact';
-import { useApp } from '../../shell/app-context';
-import { ScoreGauge } from '../../shell/gauge/ScoreGauge';
+import { ScoreGauge } from '../../app/gauge/ScoreGauge';
+import { runProfile } from '../../store/flows';
+import { selectBusy, selectRules } from '../../store/rules';
+import { useAppStore, useStore } from '../../store/use-store';
 import type { ProfileId } from '../../tweaks/rules';
 
 /** The score, the counts and the two one-click profiles. */
 export function HeroPanel() {
-  const { store, rules, flows } = useApp();
+  const store = useAppStore();
+  const rules = useStore(selectRules);
+  const busy = useStore(selectBusy);
   const applied = rules.appliedEligible;
   const eligible = rules.eligible.length;
   const queued = rules.queued.length;
   const { minimal, recommended } = rules.profiles;
-  const busy = store.applying || flows.progressOpen;
-  const run = (profile: ProfileId) => void flows.runProfile(profile);
+  const run = (profile: ProfileId) => void runProfile(store, profile);
 
   return (
     <section class="dash-hero" aria-label="Optimisation">

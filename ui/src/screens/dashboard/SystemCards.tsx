@@ -1,11 +1,11 @@
 import { Cpu, Gpu, MemoryStick } from 'lucide-preact';
 import type { ComponentChildren } from 'preact';
-import { useApp } from '../../shell/app-context';
+import { useStore } from '../../store/use-store';
 import { cpuLine, cpuValue, gpuLine, gpuValue, memoryValue } from './system-text';
 
 /** The system information as taken at launch; it is not refreshed. */
 export function SystemCards() {
-  const info = useApp().machine.systemInfo;
+  const info = useStore((state) => state.machine.systemInfo);
   return (
     <div class="dash-cards">
       <SystemCard label="CPU" icon={<Cpu size={16} />} value={cpuValue(info)} line={cpuLine(info)} />

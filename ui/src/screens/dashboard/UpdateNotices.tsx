@@ -1,8 +1,10 @@
-import { useApp } from '../../shell/app-context';
+import { installUpdate } from '../../store/machine';
+import { useAppStore, useStore } from '../../store/use-store';
 
 /** A pending self-update: one being installed, or one whose automatic install failed. */
 export function UpdateNotices() {
-  const { updater } = useApp();
+  const store = useAppStore();
+  const updater = useStore((state) => state.updater);
   const { version } = updater;
   if (!version || !(updater.installing || updater.ready)) return null;
   return (
@@ -14,7 +16,7 @@ export function UpdateNotices() {
         <div class="dash-notice" data-testid="update-notice">
           <p>{`Auto-update needs attention. v${version} can be installed manually below.`}</p>
           {/* The notice points below, so the manual install sits right under it. */}
-          <button type="button" class="button button-primary" onClick={() => void updater.install()}>
+          <button type="button" class="button button-primary" onClick={() => void installUpdate(store)}>
             Install update
           </button>
         </div>

@@ -1,9 +1,12 @@
 import { RotateCcw, Undo2 } from 'lucide-preact';
 import type { DriftValue, JournalRecord } from '../../bridge';
-import { useApp } from '../../shell/app-context';
-import { SearchField } from '../../shell/search/SearchField';
+import { SearchField } from '../../app/search/SearchField';
+import { reapply, undoAll } from '../../store/flows';
+import { selectBusy } from '../../store/rules';
+import { restorePreviousValues, undoTweak } from '../../store/tweaks';
+import { useAppStore, useStore } from '../../store/use-store';
 import { driftText, restorableTweaks, shownValue } from '../../tweaks/journal';
-import { appliedChanges, driftedChanges, individuallyUndoable, matchesSearch } from './recovery-text';
+import { appliedChanges, driftedChanges, individuallyUndoable, matchesSearch } from './recovery-lists';
 import { useChangeJournal } from './use-change-journal';
 
 interface AppliedChangesProps {
@@ -12,13 +15,14 @@ interface AppliedChangesProps {
 }
 
 export function AppliedChanges({ search, onSearch }: AppliedChangesProps) {
-  const { store, flows } = useApp();
-  const applied = appliedChanges(store.tweaks, store.states);
-  const undoable = applied.filter((id) => individuallyUndoable(store.tweaks, id)).length;
-  const shown = applied.filter((id) => matchesSearch(store.tweaks[id]!.name, search));
-  const drifted = driftedChanges(applied, store.drift);
+  const store = useAppStore();
+  const { catalogue, states, drift } = useStore((state) => state.tweaks);
+  const applied = appliedChanges(catalogue, states);
+  const undoable = applied.filter((id) => individuallyUndoable(catalogue, id)).length;
+  const shown = applied.filter((id) => matchesSearch(catalogue[id]!.name, search));
+  const drifted = driftedChanges(applied, drift);
   const journal = useChangeJournal(applied);
-  const restorable = restorableTweaks(journal, (id) => store.tweaks[id]);
+  const restorable = restorableTweaks(journal, (id) => catalogue[id]);
 
   return (
     <section class="recovery-panel recovery-applied" aria-labelledby="applied-heading">
@@ -30,7 +34,7 @@ export function AppliedChanges({ search, onSearch }: AppliedChangesProps) {
           </p>
         </div>
         {undoable > 0 && (
-          <button type="button" class="recovery-action recovery-action-red" onClick={() => void flows.undoAll()}>
+          <button type="button" class="recovery-action recovery-action-red" onClick={() => void undoAll(store)}>
             <Undo2 size={14} aria-hidden="true" />
             Undo All
           </button>
@@ -50,7 +54,8 @@ export function AppliedChanges({ search, onSearch }: AppliedChangesProps) {
 }
 
 function DriftBanner({ ids }: { ids: string[] }) {
-  const { store, flows } = useApp();
+  const store = useAppStore();
+  const busy = useStore(selectBusy);
   const count = ids.length === 1 ? '1 applied change was' : `${ids.length} applied changes were`;
   return (
     <div class="drift-banner" role="status" data-testid="drift-banner">
@@ -58,8 +63,8 @@ function DriftBanner({ ids }: { ids: string[] }) {
       <button
         type="button"
         class="recovery-action recovery-action-amber"
-        disabled={store.applying || flows.progressOpen}
-        onClick={() => void flows.reapply(ids)}
+        disabled={busy}
+        onClick={() => void reapply(store, ids)}
       >
         <RotateCcw size={14} aria-hidden="true" />
         Re-apply
@@ -76,36 +81,37 @@ interface AppliedListProps {
 }
 
 function AppliedList({ ids, empty, search, restorable }: AppliedListProps) {
-  const { store } = useApp();
+  const store = useAppStore();
+  const { catalogue, drift: drifts } = useStore((state) => state.tweaks);
   if (empty) return <p class="recovery-empty">No tweaks applied yet.</p>;
   if (ids.length === 0) return <p class="recovery-empty">{`No results for "${search}".`}</p>;
   return (
     <ul class="applied-list">
       {ids.map((id) => {
-        const entry = store.tweaks[id]!;
-        const drift = store.drift[id];
+        const entry = catalogue[id]!;
+        const drift = drifts[id];
         const previous = restorable[id];
         return (
           <li key={id} class="applied-row" data-testid="applied-row" data-id={id}>
             <div class="applied-row-text">
               <strong class="applied-row-name">{entry.name}</strong>
               <span class="applied-row-meta">{`${entry.category} · ${entry.impact} impact`}</span>
-              {previous && individuallyUndoable(store.tweaks, id) && <PreviousLine records={previous} />}
+              {previous && individuallyUndoable(catalogue, id) && <PreviousLine records={previous} />}
               {drift && <DriftLines values={drift} />}
             </div>
-            {individuallyUndoable(store.tweaks, id) ? (
+            {individuallyUndoable(catalogue, id) ? (
               <div class="applied-row-actions">
                 {previous && (
                   <button
                     type="button"
                     class="recovery-action recovery-action-plain"
                     title={previousValuesTitle(previous)}
-                    onClick={() => void store.restorePreviousValues(id)}
+                    onClick={() => void restorePreviousValues(store, id)}
                   >
                     Restore my previous value
                   </button>
                 )}
-                <button type="button" class="recovery-action recovery-action-outline" onClick={() => void store.undoTweak(id)}>
+                <button type="button" class="recovery-action recovery-action-outline" onClick={() => void undoTweak(store, id)}>
                   Undo
                 </button>
               </div>

@@ -1,4 +1,4 @@
-import { Dialog } from '../../shell/dialogs/Dialog';
+import { Dialog } from '../../app/dialogs/Dialog';
 import { RestorePointList } from './RestorePointList';
 import { useRestoreDialog } from './use-restore-dialog';
 

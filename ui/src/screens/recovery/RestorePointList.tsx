@@ -1,5 +1,6 @@
 import type { RestorePoint } from '../../bridge';
-import { formatCreationTime, isRecommended } from './recovery-text';
+import { isRecommended } from './recovery-lists';
+import { formatCreationTime } from './recovery-text';
 
 interface RestorePointListProps {
   points: RestorePoint[];

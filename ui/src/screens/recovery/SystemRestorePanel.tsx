@@ -1,5 +1,5 @@
 import { History } from 'lucide-preact';
-import { useRestorePointRecorded } from '../../shell/state/use-restore-record';
+import { useRestorePointRecorded } from '../use-restore-record';
 
 export function SystemRestorePanel({ onOpen }: { onOpen(): void }) {
   const recorded = useRestorePointRecorded();

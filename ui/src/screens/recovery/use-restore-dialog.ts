@@ -1,6 +1,6 @@
 import { useEffect, useRef, useState } from 'preact/hooks';
 import { errorText, getRestorePoints, runSystemRestore, type RestorePoint } from '../../bridge';
-import { newestFirst } from './recovery-text';
+import { newestFirst } from './recovery-lists';
 
 export interface RestoreDialogState {
   points: RestorePoint[];

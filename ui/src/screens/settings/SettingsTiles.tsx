@@ -1,13 +1,17 @@
-import { useApp } from '../../shell/app-context';
-import { useRestorePointRecorded } from '../../shell/state/use-restore-record';
+import { selectRules } from '../../store/rules';
+import { shallowEqual, useStore } from '../../store/use-store';
+import { useRestorePointRecorded } from '../use-restore-record';
 
 /** `pingOn`: whether the launch checks include the usage ping (null while not known). */
 export function SettingsTiles({ pingOn }: { pingOn: boolean | null }) {
-  const { rules } = useApp();
+  const [applied, eligible] = useStore((state) => {
+    const rules = selectRules(state);
+    return [rules.appliedEligible, rules.eligible.length];
+  }, shallowEqual);
   const recorded = useRestorePointRecorded();
   return (
     <div class="settings-tiles">
-      <Tile label="Optimisations applied" value={`${rules.appliedEligible} / ${rules.eligible.length}`} />
+      <Tile label="Optimisations applied" value={`${applied} / ${eligible}`} />
       <Tile label="Restore point" value={recorded ? 'Recorded' : 'Created before tweaks'} tone={recorded ? 'tone-lime' : ''} />
       <Tile label="Launch checks" value={pingOn === false ? 'Updates, scans' : 'Updates, scans, usage ping'} />
     </div>

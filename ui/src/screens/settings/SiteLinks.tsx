@@ -1,7 +1,7 @@
 import { ExternalLink, MessageCircle } from 'lucide-preact';
 import { useState } from 'preact/hooks';
 import { errorText, openUrl } from '../../bridge';
-import { CopyLinkDialog } from '../../shell/dialogs/CopyLinkDialog';
+import { CopyLinkDialog } from '../../app/dialogs/CopyLinkDialog';
 import { sitePage } from './use-website';
 
 /**

@@ -1,10 +1,12 @@
 import { Download, RefreshCw } from 'lucide-preact';
-import { useApp } from '../../shell/app-context';
-import { updateView } from './update-text';
+import { installUpdate } from '../../store/machine';
+import { useAppStore, useStore } from '../../store/use-store';
+import { updateView } from './update-view';
 
 /** The fallback for a launch update that could not install. */
 export function UpdatePanel() {
-  const { updater } = useApp();
+  const store = useAppStore();
+  const updater = useStore((state) => state.updater);
   const view = updateView(updater);
   return (
     <section class="settings-panel settings-updates" aria-labelledby="settings-updates-title">
@@ -20,7 +22,7 @@ export function UpdatePanel() {
         type="button"
         class={`button settings-button${view.canInstall ? ' button-primary' : ''}`}
         disabled={!view.canInstall}
-        onClick={() => view.canInstall && void updater.install()}
+        onClick={() => view.canInstall && void installUpdate(store)}
       >
         <Download size={15} aria-hidden="true" />
         {view.button}

@@ -1,6 +1,7 @@
 import { useCallback, useEffect, useRef, useState } from 'preact/hooks';
 import { errorText, getUsagePingSetting, setUsagePingSetting } from '../../bridge';
-import { useApp } from '../../shell/app-context';
+import { showToast } from '../../store/ui';
+import { useAppStore } from '../../store/use-store';
 
 export interface UsagePing {
   /** As the core will act on it; null until it answers, and when it cannot. */
@@ -12,7 +13,7 @@ export interface UsagePing {
 
 /** The usage ping's switch, read from the core each time the settings screen opens. */
 export function useUsagePing(): UsagePing {
-  const { showToast } = useApp();
+  const store = useAppStore();
   const [enabled, setEnabled] = useState<boolean | null>(null);
   const [saving, setSaving] = useState(false);
   // A ref as well: two presses may come before the next render.
@@ -39,12 +40,12 @@ export function useUsagePing(): UsagePing {
       if (mounted.current) setEnabled(answer?.enabled === true);
     } catch (error) {
       // The switch stays where it was; the core says why.
-      showToast(errorText(error), 'error', 6000);
+      showToast(store, errorText(error), 'error', 6000);
     } finally {
       busy.current = false;
       if (mounted.current) setSaving(false);
     }
-  }, [enabled, showToast]);
+  }, [enabled, store]);
 
   return { enabled, saving, toggle };
 }
