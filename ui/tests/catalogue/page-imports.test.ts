@@ -32,7 +32,7 @@ function catalogueDataImports(files: { path: string; text: string }[]): string[]
 
 describe('the catalogue data in the page', () => {
   it('finds the assembled module, an entries file and a script', () => {
-    const file = join(SRC, 'shell', 'App.tsx');
+    const file = join(SRC, 'app', 'App.tsx');
     expect(
       catalogueDataImports([
         { path: file, text: `import catalogue from '${VIRTUAL_ID}';` },
@@ -41,9 +41,9 @@ describe('the catalogue data in the page', () => {
         { path: file, text: "import type { Catalogue } from '../catalogue/types';" },
       ]),
     ).toEqual([
-      `shell/App.tsx: ${VIRTUAL_ID}`,
-      'shell/App.tsx: ../catalogue/system/entries.json',
-      'shell/App.tsx: ../catalogue/system/scripts/telemetry.apply.ps1?raw',
+      `app/App.tsx: ${VIRTUAL_ID}`,
+      'app/App.tsx: ../catalogue/system/entries.json',
+      'app/App.tsx: ../catalogue/system/scripts/telemetry.apply.ps1?raw',
     ]);
   });
 
