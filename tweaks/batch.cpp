@@ -31,6 +31,7 @@ Json outcome(std::string_view id, const std::optional<std::string>& error) {
 Json run_batch(const std::vector<BatchItem>& items, BatchMode mode, bridge::EventSink& events) {
     const std::size_t total = items.size();
     const bool defer = total >= 2;
+    const ExplorerRestart restart = defer ? ExplorerRestart::DeferredToBatch : ExplorerRestart::AfterScript;
     const bool restart_wanted =
         defer && std::any_of(items.begin(), items.end(), [](const BatchItem& item) { return item.def.needs_explorer_restart; });
     const std::string_view start_status = mode == BatchMode::Apply ? "applying" : "undoing";
@@ -42,8 +43,8 @@ Json run_batch(const std::vector<BatchItem>& items, BatchMode mode, bridge::Even
     for (std::size_t index = 0; index < total; ++index) {
         const BatchItem& item = items[index];
         send_progress(events, progress(item.id, index, total, start_status, std::nullopt));
-        const auto result = mode == BatchMode::Apply ? apply_tweak(item.id, item.def, defer, item.option)
-                                                     : undo_tweak(item.id, item.def, defer);
+        const auto result = mode == BatchMode::Apply ? apply_tweak(item.id, item.def, restart, item.option)
+                                                     : undo_tweak(item.id, item.def, restart);
         const std::optional<std::string> error = result ? std::nullopt : std::optional(result.error());
         any_succeeded = any_succeeded || result.ok();
         if (result && result->explorer_not_restarted && !item_restart_failure) {

@@ -31,9 +31,10 @@ SessionHooks current_hooks() {
 
 // Runs the script, answering whether it asked for an Explorer restart.
 Result<bool, std::string> run_tweak_script(const std::string& tweak_id, const TweakDef& def,
-                                           const std::optional<std::string>& script, bool defer) {
+                                           const std::optional<std::string>& script, ExplorerRestart restart) {
     if (!script || script->empty()) return false;
-    const PreparedScript prepared = prepare_script(*script, def.needs_explorer_restart, defer);
+    const PreparedScript prepared =
+        prepare_script(*script, def.needs_explorer_restart, restart == ExplorerRestart::DeferredToBatch);
     auto ran = powershell::run_script(prepared.text, tweak_id, script_timeout_secs(def));
     if (!ran) return fail(std::move(ran).error());
     return prepared.restart_after;
@@ -119,9 +120,9 @@ TweakDone restart_after_script(bool wanted, const SessionHooks& session) {
 
 // What follows the values in undo and restore: the undo script, then the applied marker and the
 // journal records go, then the Explorer restart the script asked for.
-Result<TweakDone, std::string> finish_undo(const std::string& tweak_id, const TweakDef& def, bool defer_explorer_restart,
+Result<TweakDone, std::string> finish_undo(const std::string& tweak_id, const TweakDef& def, ExplorerRestart restart,
                                       const SessionHooks& session) {
-    auto ran = run_tweak_script(tweak_id, def, def.undo_script, defer_explorer_restart);
+    auto ran = run_tweak_script(tweak_id, def, def.undo_script, restart);
     if (!ran) return fail(std::move(ran).error());
     forget_applied(tweak_id);
     forget_journal_records(tweak_id);
@@ -165,7 +166,7 @@ std::optional<std::string> per_user_refusal(const std::string& tweak_id, const T
            "it.";
 }
 
-Result<TweakDone, std::string> apply_tweak(const std::string& tweak_id, const TweakDef& def, bool defer_explorer_restart,
+Result<TweakDone, std::string> apply_tweak(const std::string& tweak_id, const TweakDef& def, ExplorerRestart restart,
                                       const std::optional<std::string>& option) {
     const SessionHooks session = current_hooks();
     if (auto refused = per_user_refusal(tweak_id, def, session.session_users())) return fail(std::move(*refused));
@@ -177,13 +178,13 @@ Result<TweakDone, std::string> apply_tweak(const std::string& tweak_id, const Tw
         auto set = set_registry_value(entry.path, entry.name, entry.value, entry.type);
         if (!set) return fail("[" + tweak_id + "] registry: " + set.error());
     }
-    auto ran = run_tweak_script(tweak_id, def, def.apply_script, defer_explorer_restart);
+    auto ran = run_tweak_script(tweak_id, def, def.apply_script, restart);
     if (!ran) return fail(std::move(ran).error());
     record_applied(tweak_id, scope_of(def), def.definition_version, option);
     return restart_after_script(*ran, session);
 }
 
-Result<TweakDone, std::string> undo_tweak(const std::string& tweak_id, const TweakDef& def, bool defer_explorer_restart) {
+Result<TweakDone, std::string> undo_tweak(const std::string& tweak_id, const TweakDef& def, ExplorerRestart restart) {
     const SessionHooks session = current_hooks();
     if (auto refused = per_user_refusal(tweak_id, def, session.session_users())) return fail(std::move(*refused));
     // Keys go only as the records of a tweak recorded applied say; a journal that cannot be read
@@ -196,11 +197,11 @@ Result<TweakDone, std::string> undo_tweak(const std::string& tweak_id, const Twe
         auto put_back = put_back_original(tweak_id, entry, journal::record_of(records, entry));
         if (!put_back) return fail(std::move(put_back).error());
     }
-    return finish_undo(tweak_id, def, defer_explorer_restart, session);
+    return finish_undo(tweak_id, def, restart, session);
 }
 
 Result<TweakDone, std::string> restore_previous_values(const std::string& tweak_id, const TweakDef& def,
-                                                  bool defer_explorer_restart) {
+                                                  ExplorerRestart restart) {
     const SessionHooks session = current_hooks();
     if (auto refused = per_user_refusal(tweak_id, def, session.session_users())) return fail(std::move(*refused));
     // Only the records of a tweak recorded applied (for this account, when it is per user) are
@@ -218,7 +219,7 @@ Result<TweakDone, std::string> restore_previous_values(const std::string& tweak_
         auto put_back = found == records.end() ? put_back_original(tweak_id, entry) : put_back_recorded(tweak_id, entry, *found);
         if (!put_back) return fail(std::move(put_back).error());
     }
-    return finish_undo(tweak_id, def, defer_explorer_restart, session);
+    return finish_undo(tweak_id, def, restart, session);
 }
 
 Result<DeprecatedUndo, std::string> undo_deprecated_tweak(const std::string& tweak_id, const TweakDef& def) {
@@ -234,7 +235,7 @@ Result<DeprecatedUndo, std::string> undo_deprecated_tweak(const std::string& twe
     }
     bool restart = false;
     if (outcome.left_alone.empty()) {
-        auto ran = run_tweak_script(tweak_id, def, def.undo_script, /*defer=*/true);
+        auto ran = run_tweak_script(tweak_id, def, def.undo_script, ExplorerRestart::DeferredToBatch);
         if (!ran) return fail(std::move(ran).error());
         restart = *ran;
     }

@@ -51,6 +51,11 @@ bool changes_user_settings(const TweakDef& def);
 std::optional<std::string> per_user_refusal(const std::string& tweak_id, const TweakDef& def,
                                             const std::optional<platform::SessionUsers>& users);
 
+// When a script's own Explorer restart happens: right after the script (the core restarts Explorer),
+// or at the end of the batch the tweak is part of, for a definition that declares
+// needs_explorer_restart.
+enum class ExplorerRestart { AfterScript, DeferredToBatch };
+
 // What a tweak's apply or undo has to say beside its success: the Explorer restart that its script
 // asked for and that did not happen (the values are written; Explorer shows them at the next
 // sign-in). The text is for the user.
@@ -69,14 +74,14 @@ std::string explorer_not_restarted_text(const std::string& reason);
 // before it and records nothing. A restart that fails leaves the tweak applied (its settings are
 // written; they show at the next sign-in) and is answered as the warning. `option` is recorded
 // with the applied marker.
-Result<TweakDone, std::string> apply_tweak(const std::string& tweak_id, const TweakDef& def, bool defer_explorer_restart,
+Result<TweakDone, std::string> apply_tweak(const std::string& tweak_id, const TweakDef& def, ExplorerRestart restart,
                                       const std::optional<std::string>& option = std::nullopt);
 
 // Each entry's OriginalValue written back (or the value deleted for "<RemoveEntry>") in list order,
 // then the undo script, then the marker and the tweak's journal records are removed, then the Explorer restart as for apply.
 // A deleted value takes with it the keys that its journal record says apply created, once they are
 // empty; without a record no key is removed.
-Result<TweakDone, std::string> undo_tweak(const std::string& tweak_id, const TweakDef& def, bool defer_explorer_restart);
+Result<TweakDone, std::string> undo_tweak(const std::string& tweak_id, const TweakDef& def, ExplorerRestart restart);
 
 // Like undo, but each value goes back to what the change journal recorded before the tweak was
 // first applied: the exact type and bytes, or deleted when it was absent (with the keys apply
@@ -87,7 +92,7 @@ Result<TweakDone, std::string> undo_tweak(const std::string& tweak_id, const Twe
 // undo does; HKCU records of other accounts never count. Then the undo script, then the marker
 // and the tweak's journal records are removed. A failure keeps the tweak applied and its records.
 Result<TweakDone, std::string> restore_previous_values(const std::string& tweak_id, const TweakDef& def,
-                                                  bool defer_explorer_restart);
+                                                  ExplorerRestart restart);
 
 struct DeprecatedUndo {
     std::vector<std::string> left_alone;  // names of the values changed since the apply

@@ -59,7 +59,7 @@ Reply apply_one(bridge::EventSink& events, const std::string& id, const std::opt
     const auto in_use = tweaks::catalogue_in_use();
     return run_logged(events, tweaks::resolve_tweak(in_use->catalogue, *tweaks::registry_roots(), id, option),
                       {"→ ", "", "✓ ", ": Failed to apply", ": applied"}, [](const tweaks::ResolvedTweak& tweak) {
-                          return tweaks::apply_tweak(tweak.id, tweak.def, false, tweak.option);
+                          return tweaks::apply_tweak(tweak.id, tweak.def, tweaks::ExplorerRestart::AfterScript, tweak.option);
                       });
 }
 
@@ -67,7 +67,7 @@ Reply undo_one(bridge::EventSink& events, const std::string& id) {
     const auto in_use = tweaks::catalogue_in_use();
     return run_logged(events, tweaks::resolve_for_undo(in_use->catalogue, *tweaks::registry_roots(), id),
                       {"↩ ", "", "✓ Undone: ", ": Failed to undo", ": undone"},
-                      [](const tweaks::ResolvedTweak& tweak) { return tweaks::undo_tweak(tweak.id, tweak.def, false); });
+                      [](const tweaks::ResolvedTweak& tweak) { return tweaks::undo_tweak(tweak.id, tweak.def, tweaks::ExplorerRestart::AfterScript); });
 }
 
 Reply restore_previous_one(bridge::EventSink& events, const std::string& id) {
@@ -76,7 +76,7 @@ Reply restore_previous_one(bridge::EventSink& events, const std::string& id) {
                       {"↩ ", " (previous values)", "✓ Previous values restored: ", ": Failed to restore previous values",
                        ": restored"},
                       [](const tweaks::ResolvedTweak& tweak) {
-                          return tweaks::restore_previous_values(tweak.id, tweak.def, false);
+                          return tweaks::restore_previous_values(tweak.id, tweak.def, tweaks::ExplorerRestart::AfterScript);
                       });
 }
 

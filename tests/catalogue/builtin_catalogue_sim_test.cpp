@@ -120,7 +120,7 @@ TEST_F(BuiltinRegistryTweakTest, EveryRegistryOnlyTweakAppliesAndUndoesToItsOrig
         const std::string tweak = this->id(id);
         ++tried;
 
-        ASSERT_TRUE(apply_tweak(tweak, *def, false).ok());
+        ASSERT_TRUE(apply_tweak(tweak, *def, ExplorerRestart::AfterScript).ok());
         // A later record for the same value wins, as the writer goes in list order.
         std::map<std::pair<std::string, std::string>, const RegEntry*> last;
         for (const RegEntry& record : def->registry) last[{record.path, record.name}] = &record;
@@ -129,7 +129,7 @@ TEST_F(BuiltinRegistryTweakTest, EveryRegistryOnlyTweakAppliesAndUndoesToItsOrig
             EXPECT_EQ(stored(*record), expected(*record, record->value));
         }
 
-        const auto undone = undo_tweak(tweak, *def, false);
+        const auto undone = undo_tweak(tweak, *def, ExplorerRestart::AfterScript);
         ASSERT_TRUE(undone.ok()) << undone.error();
         for (const auto& [where, record] : last) {
             SCOPED_TRACE(record->path + " " + record->name);

@@ -44,8 +44,8 @@ protected:
         old.registry = {{std::string(testing::kUserKey), "Old", "1", "DWord", "<RemoveEntry>"}};
         tweaks::TweakDef sticky;
         sticky.registry = {{std::string(testing::kUserKey), "Sticky", "1", "DWord", "five"}};
-        ASSERT_TRUE(tweaks::apply_tweak("old", old, false));
-        ASSERT_TRUE(tweaks::apply_tweak("sticky", sticky, false));
+        ASSERT_TRUE(tweaks::apply_tweak("old", old, tweaks::ExplorerRestart::AfterScript));
+        ASSERT_TRUE(tweaks::apply_tweak("sticky", sticky, tweaks::ExplorerRestart::AfterScript));
     }
 
     // The page's chain before launch_scan: its answers in launch_scan's shape.

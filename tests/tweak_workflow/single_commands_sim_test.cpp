@@ -140,9 +140,9 @@ TEST_F(SingleCommandTest, DeprecatedTweaksAreRestoredAtLaunchWithALinePerTweak) 
     old.registry = {{std::string(testing::kUserKey), "Old", "1", "DWord", "<RemoveEntry>"}};
     tweaks::TweakDef sticky;
     sticky.registry = {{std::string(testing::kUserKey), "Sticky", "1", "DWord", "five"}};
-    ASSERT_TRUE(tweaks::apply_tweak("old", old, false));
-    ASSERT_TRUE(tweaks::apply_tweak("sticky", sticky, false));
-    ASSERT_TRUE(tweaks::apply_tweak("alpha", tweaks::TweakDef{}, false));
+    ASSERT_TRUE(tweaks::apply_tweak("old", old, tweaks::ExplorerRestart::AfterScript));
+    ASSERT_TRUE(tweaks::apply_tweak("sticky", sticky, tweaks::ExplorerRestart::AfterScript));
+    ASSERT_TRUE(tweaks::apply_tweak("alpha", tweaks::TweakDef{}, tweaks::ExplorerRestart::AfterScript));
     Json catalogue = testing::workflow_catalogue();
     catalogue["sticky"]["deprecated"] = true;
     catalogue["sticky"]["auto_restore_deprecated"] = true;

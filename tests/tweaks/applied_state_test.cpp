@@ -31,9 +31,9 @@ TEST_F(TweakEngineTest, StaleCheckComparesStoredVersions) {
                       big = id("big-endian");
     TweakDef def;
     def.definition_version = 2;
-    ASSERT_TRUE(apply_tweak(v2, def, false).ok());
+    ASSERT_TRUE(apply_tweak(v2, def, ExplorerRestart::AfterScript).ok());
     def.definition_version = 0;
-    ASSERT_TRUE(apply_tweak(unversioned, def, false).ok());
+    ASSERT_TRUE(apply_tweak(unversioned, def, ExplorerRestart::AfterScript).ok());
     put(kAppliedVersionKeyName, text, reg::type::kSz, platform::reg_sz_bytes("2"));
     put(kAppliedVersionKeyName, big, 5, {0, 0, 0, 2});
 
@@ -117,8 +117,8 @@ TEST_F(TweakEngineTest, DeprecatedRestoreReportsEachFailure) {
     TweakDef good;
     TweakDef bad;
     bad.undo_script = "fake:exit=4";
-    ASSERT_TRUE(apply_tweak(ok, good, false).ok());
-    ASSERT_TRUE(apply_tweak(broken, bad, false).ok());
+    ASSERT_TRUE(apply_tweak(ok, good, ExplorerRestart::AfterScript).ok());
+    ASSERT_TRUE(apply_tweak(broken, bad, ExplorerRestart::AfterScript).ok());
     const Json records = restore_deprecated_tweaks({{broken, bad}, {ok, good}});
     ASSERT_EQ(records.size(), 2u);
     EXPECT_EQ(records[0]["id"], broken);

@@ -67,7 +67,7 @@ TEST_F(BuiltinKeysTest, RestoringEveryRegistryOnlyTweakLeavesNoKeyApplyMade) {
     ASSERT_GT(tweaks.size(), 40u);
 
     const std::set<std::string> before = every_key();
-    for (const auto& [tweak, def] : tweaks) ASSERT_TRUE(apply_tweak(tweak, def, false).ok()) << tweak;
+    for (const auto& [tweak, def] : tweaks) ASSERT_TRUE(apply_tweak(tweak, def, ExplorerRestart::AfterScript).ok()) << tweak;
     const auto made = minus(every_key(), before);
     ASSERT_GT(made.size(), 10u) << "the catalogue no longer makes keys on a fresh machine";
 
@@ -83,7 +83,7 @@ TEST_F(BuiltinKeysTest, RestoringEveryRegistryOnlyTweakLeavesNoKeyApplyMade) {
                     .ok());
 
     for (const auto& [tweak, def] : tweaks) {
-        const auto restored = restore_previous_values(tweak, def, false);
+        const auto restored = restore_previous_values(tweak, def, ExplorerRestart::AfterScript);
         ASSERT_TRUE(restored.ok()) << tweak << ": " << restored.error();
     }
     std::vector<std::string> expected_left;

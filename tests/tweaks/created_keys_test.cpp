@@ -44,8 +44,8 @@ protected:
         std::function<Result<TweakDone, std::string>(const std::string&, const TweakDef&)> put_back;
     };
     static std::vector<Way> ways() {
-        return {{"restore", [](const std::string& id, const TweakDef& def) { return restore_previous_values(id, def, false); }},
-                {"undo", [](const std::string& id, const TweakDef& def) { return undo_tweak(id, def, false); }}};
+        return {{"restore", [](const std::string& id, const TweakDef& def) { return restore_previous_values(id, def, ExplorerRestart::AfterScript); }},
+                {"undo", [](const std::string& id, const TweakDef& def) { return undo_tweak(id, def, ExplorerRestart::AfterScript); }}};
     }
 };
 
@@ -63,7 +63,7 @@ TEST_F(CreatedKeysTest, PuttingBackTakesAwayTheKeysApplyCreatedAndNoOther) {
             at(w + "\\Shared", "E"),
         });
         const std::string tweak = id(w);
-        ASSERT_TRUE(apply_tweak(tweak, def, false).ok());
+        ASSERT_TRUE(apply_tweak(tweak, def, ExplorerRestart::AfterScript).ok());
         const auto held = journal::records_of(tweak);
         ASSERT_TRUE(held.ok()) << held.error();
         std::vector<std::uint32_t> created;
@@ -101,7 +101,7 @@ TEST_F(CreatedKeysTest, AKeyThatHoldsSomethingSinceApplyStays) {
         for (const Way& way : ways()) {
             SCOPED_TRACE(way.what);
             const std::string tweak = id(top + way.what);
-            ASSERT_TRUE(apply_tweak(tweak, def, false).ok());
+            ASSERT_TRUE(apply_tweak(tweak, def, ExplorerRestart::AfterScript).ok());
             c.add(top);
             ASSERT_TRUE(way.put_back(tweak, def).ok());
             EXPECT_FALSE(exists(top + "\\New\\Made")) << "the key made for the value alone still goes";
@@ -122,15 +122,15 @@ TEST_F(CreatedKeysTest, AKeyTwoTweaksMadeGoesWithTheLastOfThem) {
         const TweakDef first = def_of({at(top + "\\Shared", "One")});
         const TweakDef second = def_of({at(top + "\\Shared\\Inner", "Two"), at(top + "\\Shared", "Three")});
         const std::string first_id = id(top + "first"), second_id = id(top + "second");
-        ASSERT_TRUE(apply_tweak(first_id, first, false).ok());
-        ASSERT_TRUE(apply_tweak(second_id, second, false).ok());
+        ASSERT_TRUE(apply_tweak(first_id, first, ExplorerRestart::AfterScript).ok());
+        ASSERT_TRUE(apply_tweak(second_id, second, ExplorerRestart::AfterScript).ok());
 
         ASSERT_TRUE(restore_previous_values(first_back_first ? first_id : second_id,
-                                            first_back_first ? first : second, false)
+                                            first_back_first ? first : second, ExplorerRestart::AfterScript)
                         .ok());
         EXPECT_TRUE(exists(top + "\\Shared")) << "it still holds the other tweak's value";
         ASSERT_TRUE(restore_previous_values(first_back_first ? second_id : first_id,
-                                            first_back_first ? second : first, false)
+                                            first_back_first ? second : first, ExplorerRestart::AfterScript)
                         .ok());
         EXPECT_FALSE(exists(top + "\\Shared"));
         EXPECT_TRUE(exists(top)) << "it was there before both";
@@ -160,7 +160,7 @@ TEST_F(CreatedKeysTest, NoRecordOfTheKeysLeavesThemAll) {
             const std::string top = "case" + std::to_string(n++);
             const TweakDef def = def_of({at(top + "\\New", "V")});
             const std::string tweak = id(top);
-            ASSERT_TRUE(apply_tweak(tweak, def, false).ok());
+            ASSERT_TRUE(apply_tweak(tweak, def, ExplorerRestart::AfterScript).ok());
             const auto loaded = journal::load();
             ASSERT_TRUE(loaded.ok()) << loaded.error();
             write_journal_file(journal::serialise(c.journal(*loaded)));

@@ -84,13 +84,13 @@ TEST_F(ChangeJournalTest, RestorePutsBackTheUsersOwnValueWithItsTypeOrDeletesWha
         const std::string tweak = id("restore" + name);
         const TweakDef def = def_of({entry(name, "0", "DWord", "1")});
 
-        ASSERT_TRUE(apply_tweak(tweak, def, false).ok());
+        ASSERT_TRUE(apply_tweak(tweak, def, ExplorerRestart::AfterScript).ok());
         EXPECT_EQ(value_of(name), kDword0);
         const auto held = records(tweak);
         ASSERT_EQ(held.size(), 1u);
         EXPECT_EQ(held[0].previous, c.before);
 
-        const auto restored = restore_previous_values(tweak, def, false);
+        const auto restored = restore_previous_values(tweak, def, ExplorerRestart::AfterScript);
         ASSERT_TRUE(restored.ok()) << restored.error();
         EXPECT_EQ(value_of(name), c.before);
         EXPECT_FALSE(is_applied(tweak));
@@ -102,8 +102,8 @@ TEST_F(ChangeJournalTest, UndoStillWritesOriginalValueAndDropsTheRecords) {
     put("V", kDword7);
     const std::string tweak = id("undo");
     const TweakDef def = def_of({entry("V", "0", "DWord", "1")});
-    ASSERT_TRUE(apply_tweak(tweak, def, false).ok());
-    ASSERT_TRUE(undo_tweak(tweak, def, false).ok());
+    ASSERT_TRUE(apply_tweak(tweak, def, ExplorerRestart::AfterScript).ok());
+    ASSERT_TRUE(undo_tweak(tweak, def, ExplorerRestart::AfterScript).ok());
     EXPECT_EQ(value_of("V"), kDword1) << "undo writes the definition's OriginalValue, not the journal's";
     EXPECT_TRUE(records(tweak).empty());
 }
@@ -111,23 +111,23 @@ TEST_F(ChangeJournalTest, UndoStillWritesOriginalValueAndDropsTheRecords) {
 TEST_F(ChangeJournalTest, ApplyingAgainKeepsTheFirstRecordedValue) {
     put("V", kDword7);
     const std::string tweak = id("again");
-    ASSERT_TRUE(apply_tweak(tweak, def_of({entry("V", "0")}), false).ok());
+    ASSERT_TRUE(apply_tweak(tweak, def_of({entry("V", "0")}), ExplorerRestart::AfterScript).ok());
     const auto first = records(tweak);
-    ASSERT_TRUE(apply_tweak(tweak, def_of({entry("V", "5")}), false).ok());
+    ASSERT_TRUE(apply_tweak(tweak, def_of({entry("V", "5")}), ExplorerRestart::AfterScript).ok());
     EXPECT_EQ(value_of("V"), (reg::Value{reg::type::kDword, {5, 0, 0, 0}}));
     EXPECT_EQ(records(tweak), first) << "our own 0 must not replace the user's 7";
 
     // A value a newer definition adds is recorded beside the first one; the same value spelt
     // in another letter case and hive form is the same value.
     const TweakDef grown = def_of({RegEntry{"HKEY_CURRENT_USER\\" + base(), "v", "6", "DWord", "1"}, entry("W", "1")});
-    ASSERT_TRUE(apply_tweak(tweak, grown, false).ok());
+    ASSERT_TRUE(apply_tweak(tweak, grown, ExplorerRestart::AfterScript).ok());
     const auto now = records(tweak);
     ASSERT_EQ(now.size(), 2u);
     EXPECT_EQ(now[0], first[0]);
     EXPECT_EQ(now[1].name, "W");
     EXPECT_EQ(now[1].previous, std::nullopt);
 
-    ASSERT_TRUE(restore_previous_values(tweak, grown, false).ok());
+    ASSERT_TRUE(restore_previous_values(tweak, grown, ExplorerRestart::AfterScript).ok());
     EXPECT_EQ(value_of("V"), kDword7);
     EXPECT_EQ(value_of("W"), std::nullopt);
 }
@@ -135,12 +135,12 @@ TEST_F(ChangeJournalTest, ApplyingAgainKeepsTheFirstRecordedValue) {
 TEST_F(ChangeJournalTest, RestoreWritesOnlyTheValuesTheDefinitionNames) {
     put("Old", kDword7);
     const std::string tweak = id("mixed");
-    ASSERT_TRUE(apply_tweak(tweak, def_of({entry("Old", "0")}), false).ok());
+    ASSERT_TRUE(apply_tweak(tweak, def_of({entry("Old", "0")}), ExplorerRestart::AfterScript).ok());
     // The catalogue's newer definition no longer names Old and adds New, applied before the
     // journal kept anything (its value is set directly here).
     put("New", kDword0);
     const TweakDef newer = def_of({entry("New", "0", "DWord", "1")});
-    ASSERT_TRUE(restore_previous_values(tweak, newer, false).ok());
+    ASSERT_TRUE(restore_previous_values(tweak, newer, ExplorerRestart::AfterScript).ok());
     EXPECT_EQ(value_of("New"), kDword1) << "nothing recorded: the definition's OriginalValue";
     EXPECT_EQ(value_of("Old"), kDword0) << "a record of a value the definition does not name writes nothing";
     EXPECT_TRUE(records(tweak).empty());
@@ -154,31 +154,31 @@ TEST_F(ChangeJournalTest, StaleRecordsNeverSteerARestore) {
     put("V", kDword7);
     const std::string tweak = id("stale");
     const TweakDef def = def_of({entry("V", "0", "DWord", "1")});
-    ASSERT_TRUE(apply_tweak(tweak, def, false).ok());
+    ASSERT_TRUE(apply_tweak(tweak, def, ExplorerRestart::AfterScript).ok());
     const std::string with_record = file_bytes(journal_file());
-    ASSERT_TRUE(undo_tweak(tweak, def, false).ok());
+    ASSERT_TRUE(undo_tweak(tweak, def, ExplorerRestart::AfterScript).ok());
     write_journal_file(with_record);
     ASSERT_EQ(records(tweak).size(), 1u);
 
     const reg::Value kDword9{reg::type::kDword, {9, 0, 0, 0}};
     put("V", kDword9);  // the user's value now
-    ASSERT_TRUE(restore_previous_values(tweak, def, false).ok());
+    ASSERT_TRUE(restore_previous_values(tweak, def, ExplorerRestart::AfterScript).ok());
     EXPECT_EQ(value_of("V"), kDword1) << "the stale record's 7 must not come back";
 
     write_journal_file(with_record);
     put("V", kDword9);
-    ASSERT_TRUE(apply_tweak(tweak, def, false).ok());
+    ASSERT_TRUE(apply_tweak(tweak, def, ExplorerRestart::AfterScript).ok());
     ASSERT_EQ(records(tweak).size(), 1u);
     EXPECT_EQ(records(tweak)[0].previous, kDword9) << "recorded anew";
-    ASSERT_TRUE(restore_previous_values(tweak, def, false).ok());
+    ASSERT_TRUE(restore_previous_values(tweak, def, ExplorerRestart::AfterScript).ok());
     EXPECT_EQ(value_of("V"), kDword9);
 
     // A failed apply leaves the tweak's own value and its record; the retry keeps the record.
     put("V", kDword7);
     TweakDef failing = def;
     failing.apply_script = "fake:exit=1";
-    ASSERT_FALSE(apply_tweak(tweak, failing, false).ok());
-    ASSERT_TRUE(apply_tweak(tweak, def, false).ok());
+    ASSERT_FALSE(apply_tweak(tweak, failing, ExplorerRestart::AfterScript).ok());
+    ASSERT_TRUE(apply_tweak(tweak, def, ExplorerRestart::AfterScript).ok());
     ASSERT_EQ(records(tweak).size(), 1u);
     EXPECT_EQ(records(tweak)[0].previous, kDword7);
 }
@@ -187,11 +187,11 @@ TEST_F(ChangeJournalTest, AForgetThatFailsIsLoggedAndTheUndoStands) {
     put("V", kDword7);
     const std::string tweak = id("unforgotten");
     const TweakDef def = def_of({entry("V", "0", "DWord", "1")});
-    ASSERT_TRUE(apply_tweak(tweak, def, false).ok());
+    ASSERT_TRUE(apply_tweak(tweak, def, ExplorerRestart::AfterScript).ok());
     // A journal that cannot be read (a folder in its place) cannot be changed either.
     std::filesystem::remove(journal_file());
     std::filesystem::create_directories(journal_file());
-    ASSERT_TRUE(undo_tweak(tweak, def, false).ok());
+    ASSERT_TRUE(undo_tweak(tweak, def, ExplorerRestart::AfterScript).ok());
     EXPECT_EQ(value_of("V"), kDword1);
     EXPECT_FALSE(is_applied(tweak));
     const auto log = activity_log::load_log();
@@ -204,8 +204,8 @@ TEST_F(ChangeJournalTest, FailedRestoreKeepsTheTweakAppliedWithItsRecords) {
     const std::string tweak = id("stuck");
     TweakDef def = def_of({entry("V", "0")});
     def.undo_script = "fake:exit=4";
-    ASSERT_TRUE(apply_tweak(tweak, def, false).ok());
-    const auto restored = restore_previous_values(tweak, def, false);
+    ASSERT_TRUE(apply_tweak(tweak, def, ExplorerRestart::AfterScript).ok());
+    const auto restored = restore_previous_values(tweak, def, ExplorerRestart::AfterScript);
     ASSERT_FALSE(restored.ok());
     EXPECT_TRUE(is_applied(tweak));
     EXPECT_EQ(records(tweak).size(), 1u);
@@ -231,7 +231,7 @@ TEST_F(ChangeJournalTest, ApplyChangesNothingWhenTheJournalCannotBeKept) {
         put("V", kDword7);
         c.spoil();
         const std::string tweak = id("blocked");
-        const auto applied = apply_tweak(tweak, def_of({entry("V", "0")}), false);
+        const auto applied = apply_tweak(tweak, def_of({entry("V", "0")}), ExplorerRestart::AfterScript);
         ASSERT_FALSE(applied.ok());
         EXPECT_EQ(applied.error().rfind("[" + tweak + "] " + c.error_start, 0), 0u) << applied.error();
         EXPECT_EQ(value_of("V"), kDword7) << "no value changes before its record is on disk";
@@ -291,7 +291,7 @@ TEST_F(ChangeJournalTest, DamagedJournalIsSetAsideWithALogLineAndANewOneStarts) 
     write_journal_file("{");
     put("V", kDword7);
     const std::string tweak = id("fresh");
-    ASSERT_TRUE(apply_tweak(tweak, def_of({entry("V", "0")}), false).ok());
+    ASSERT_TRUE(apply_tweak(tweak, def_of({entry("V", "0")}), ExplorerRestart::AfterScript).ok());
     ASSERT_EQ(records(tweak).size(), 1u);
     EXPECT_EQ(records(tweak)[0].previous, kDword7);
     EXPECT_EQ(set_aside_files().size(), 1u);
@@ -343,10 +343,10 @@ TEST_F(ChangeJournalCommandTest, GetChangeJournalListsTheRecordsOfAppliedTweaksO
     put("V", kDword7);
     const std::string applied = id("applied");
     const std::string failed = id("failed");
-    ASSERT_TRUE(apply_tweak(applied, def_of({entry("V", "0"), entry("Gone", "1")}), false).ok());
+    ASSERT_TRUE(apply_tweak(applied, def_of({entry("V", "0"), entry("Gone", "1")}), ExplorerRestart::AfterScript).ok());
     TweakDef failing = def_of({entry("F", "1")});
     failing.apply_script = "fake:exit=1";
-    ASSERT_FALSE(apply_tweak(failed, failing, false).ok());
+    ASSERT_FALSE(apply_tweak(failed, failing, ExplorerRestart::AfterScript).ok());
     ASSERT_EQ(records(failed).size(), 1u) << "its record stays for the next attempt";
 
     const Reply answer = bridge_.call("get_change_journal");
@@ -404,8 +404,8 @@ TEST_F(ChangeJournalCommandTest, CheckDriftNamesTheValuesChangedBehindKorvanesBa
     install({{drifting, testing::catalogue_entry(drifting_def)},
              {steady, testing::catalogue_entry(steady_def)},
              {not_applied, testing::catalogue_entry(def_of({entry("E", "0")}))}});
-    ASSERT_TRUE(apply_tweak(drifting, drifting_def, false).ok());
-    ASSERT_TRUE(apply_tweak(steady, steady_def, false).ok());
+    ASSERT_TRUE(apply_tweak(drifting, drifting_def, ExplorerRestart::AfterScript).ok());
+    ASSERT_TRUE(apply_tweak(steady, steady_def, ExplorerRestart::AfterScript).ok());
     put("E", kDword7);
     const Json items = Json::array({item(drifting), item(steady), item(not_applied), item("no_such_tweak")});
     const Reply clean = bridge_.call("check_drift", Json{{"items", items}});

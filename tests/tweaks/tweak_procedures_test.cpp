@@ -96,7 +96,7 @@ TEST_F(TweakEngineTest, ApplyStopsAtTheFirstRegistryFailureAndRecordsNothing) {
     def.registry = {entry("first", "1"), entry("second", "2"), entry("third", "3")};
     def.registry[1].path = "HKXX:\\Software\\Nowhere";
     def.apply_script = "fake:exit=0";
-    const auto applied = apply_tweak(tweak, def, false);
+    const auto applied = apply_tweak(tweak, def, ExplorerRestart::AfterScript);
     ASSERT_FALSE(applied.ok());
     EXPECT_EQ(applied.error(), "[" + tweak + "] registry: Unknown hive in: HKXX:\\Software\\Nowhere");
     EXPECT_EQ(dword(base(), "first"), 1u);
@@ -110,7 +110,7 @@ TEST_F(TweakEngineTest, FailingApplyScriptKeepsValuesAndRecordsNothing) {
     TweakDef def;
     def.registry = {entry("kept", "7")};
     def.apply_script = "fake:stderr=boom\nfake:exit=3";
-    const auto applied = apply_tweak(tweak, def, false);
+    const auto applied = apply_tweak(tweak, def, ExplorerRestart::AfterScript);
     ASSERT_FALSE(applied.ok());
     EXPECT_EQ(applied.error(), "[" + tweak + "] exit 3: boom");
     EXPECT_EQ(dword(base(), "kept"), 7u);
@@ -123,7 +123,7 @@ TEST_F(TweakEngineTest, ApplyRecordsMarkerAndVersionThenUndoPutsBackAndForgets) 
     def.registry = {entry("removed", "5"), entry("restored", "1", "DWord", "1440")};
     def.definition_version = 3;
     def.apply_script = "";
-    ASSERT_TRUE(apply_tweak(tweak, def, false).ok());
+    ASSERT_TRUE(apply_tweak(tweak, def, ExplorerRestart::AfterScript).ok());
     EXPECT_TRUE(powershell_.runs().empty()) << "an empty script runs nothing";
     // Its values are the user's own: recorded for this account, under the machine's key.
     const auto recorded = [&](std::string_view key_name) -> std::optional<std::uint32_t> {
@@ -137,22 +137,22 @@ TEST_F(TweakEngineTest, ApplyRecordsMarkerAndVersionThenUndoPutsBackAndForgets) 
     EXPECT_EQ(recorded(kAppliedVersionKeyName), 3u);
 
     def.undo_script = "fake:stdout=ok";
-    ASSERT_TRUE(undo_tweak(tweak, def, false).ok());
+    ASSERT_TRUE(undo_tweak(tweak, def, ExplorerRestart::AfterScript).ok());
     EXPECT_FALSE(read(platform::registry::Hive::CurrentUser, base(), "removed").ok());
     EXPECT_EQ(dword(base(), "restored"), 1440u);
     EXPECT_EQ(powershell_.scripts(), std::vector<std::string>{"fake:stdout=ok"});
     EXPECT_FALSE(is_applied(tweak));
     EXPECT_EQ(stale_tweak_ids({{tweak, 1}}), std::vector<std::string>{tweak}) << "version reads as 0 after undo";
 
-    EXPECT_TRUE(undo_tweak(tweak, def, false).ok()) << "undo of a value already gone succeeds";
+    EXPECT_TRUE(undo_tweak(tweak, def, ExplorerRestart::AfterScript).ok()) << "undo of a value already gone succeeds";
 }
 
 TEST_F(TweakEngineTest, FailedUndoKeepsTheTweakApplied) {
     const std::string tweak = id("undo-fails");
     TweakDef def;
     def.registry = {entry("v", "1", "DWord", "not-a-number")};
-    ASSERT_TRUE(apply_tweak(tweak, def, false).ok());
-    const auto undone = undo_tweak(tweak, def, false);
+    ASSERT_TRUE(apply_tweak(tweak, def, ExplorerRestart::AfterScript).ok());
+    const auto undone = undo_tweak(tweak, def, ExplorerRestart::AfterScript);
     ASSERT_FALSE(undone.ok());
     EXPECT_EQ(undone.error(), "[" + tweak + "] registry restore: Bad DWord: not-a-number");
     EXPECT_TRUE(is_applied(tweak));
@@ -163,11 +163,11 @@ TEST_F(TweakEngineTest, TheCoreRestartsExplorerAfterTheScriptUnlessDeferred) {
     TweakDef def;
     def.needs_explorer_restart = true;
     def.apply_script = "Set-Thing\n" + std::string(kLongExplorerRestart);
-    const auto applied = apply_tweak(tweak, def, false);
+    const auto applied = apply_tweak(tweak, def, ExplorerRestart::AfterScript);
     ASSERT_TRUE(applied.ok());
     EXPECT_EQ(*applied, TweakDone{}) << "a restart that happened leaves nothing to say";
     EXPECT_EQ(explorer_restarts_, 1);
-    ASSERT_TRUE(apply_tweak(tweak, def, true).ok());
+    ASSERT_TRUE(apply_tweak(tweak, def, ExplorerRestart::DeferredToBatch).ok());
     EXPECT_EQ(explorer_restarts_, 1) << "a deferred restart is the batch's";
     const auto runs = powershell_.runs();
     ASSERT_EQ(runs.size(), 2u);
@@ -178,7 +178,7 @@ TEST_F(TweakEngineTest, TheCoreRestartsExplorerAfterTheScriptUnlessDeferred) {
     def.undo_script = std::string(kShortExplorerRestart);
     const std::string refused = "Explorer cannot be ended: Access is denied. (os error 5)";
     restart_answer_ = fail(refused);
-    const auto undone = undo_tweak(tweak, def, false);
+    const auto undone = undo_tweak(tweak, def, ExplorerRestart::AfterScript);
     ASSERT_TRUE(undone.ok());
     EXPECT_EQ(undone->explorer_not_restarted, explorer_not_restarted_text(refused));
     EXPECT_EQ(explorer_restarts_, 2);
@@ -194,18 +194,18 @@ TEST_F(TweakEngineTest, ARestartThatDidNotHappenIsAWarningOnTheTweak) {
     TweakDef def;
     def.apply_script = "Set-Thing; " + std::string(kShortExplorerRestart);
     def.undo_script = def.apply_script;
-    const auto applied = apply_tweak(tweak, def, false);
+    const auto applied = apply_tweak(tweak, def, ExplorerRestart::AfterScript);
     ASSERT_TRUE(applied.ok());
     EXPECT_EQ(applied->explorer_not_restarted, explorer_not_restarted_text(refused));
     EXPECT_TRUE(is_applied(tweak));
-    const auto restored = restore_previous_values(tweak, def, false);
+    const auto restored = restore_previous_values(tweak, def, ExplorerRestart::AfterScript);
     ASSERT_TRUE(restored.ok());
     EXPECT_EQ(restored->explorer_not_restarted, explorer_not_restarted_text(refused));
     EXPECT_FALSE(is_applied(tweak));
 
     // Deferred, the restart is the batch's: nothing is tried here and nothing is said.
     def.needs_explorer_restart = true;
-    const auto deferred = apply_tweak(tweak, def, true);
+    const auto deferred = apply_tweak(tweak, def, ExplorerRestart::DeferredToBatch);
     ASSERT_TRUE(deferred.ok());
     EXPECT_EQ(*deferred, TweakDone{});
     EXPECT_EQ(explorer_restarts_, 2);
@@ -214,7 +214,7 @@ TEST_F(TweakEngineTest, ARestartThatDidNotHappenIsAWarningOnTheTweak) {
 TEST_F(TweakEngineTest, AFailingScriptRestartsNothing) {
     TweakDef def;
     def.apply_script = "fake:exit=1\n" + std::string(kShortExplorerRestart);
-    ASSERT_FALSE(apply_tweak(id("fails"), def, false).ok());
+    ASSERT_FALSE(apply_tweak(id("fails"), def, ExplorerRestart::AfterScript).ok());
     EXPECT_EQ(explorer_restarts_, 0);
 }
 
@@ -224,19 +224,19 @@ TEST_F(TweakEngineTest, PerUserTweakIsRefusedBeforeAnythingChangesWhenAnotherAcc
     TweakDef def;
     def.registry = {entry("v", "1")};
     def.apply_script = "fake:exit=0";
-    const auto applied = apply_tweak(tweak, def, false);
+    const auto applied = apply_tweak(tweak, def, ExplorerRestart::AfterScript);
     ASSERT_FALSE(applied.ok());
     EXPECT_TRUE(applied.error().starts_with("[" + tweak + "] per-user settings: Korvane is running as PC\\Admin"))
         << applied.error();
     EXPECT_FALSE(dword(base(), "v").has_value());
     EXPECT_TRUE(powershell_.runs().empty());
     EXPECT_FALSE(is_applied(tweak));
-    EXPECT_FALSE(undo_tweak(tweak, def, false).ok());
+    EXPECT_FALSE(undo_tweak(tweak, def, ExplorerRestart::AfterScript).ok());
 
     // A machine-wide tweak goes ahead.
     TweakDef machine;
     machine.apply_script = "fake:exit=0";
-    EXPECT_TRUE(apply_tweak(id("machine"), machine, false).ok());
+    EXPECT_TRUE(apply_tweak(id("machine"), machine, ExplorerRestart::AfterScript).ok());
 }
 
 }  // namespace
