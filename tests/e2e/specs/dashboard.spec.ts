@@ -4,26 +4,19 @@ import { spawn } from 'node:child_process';
 import { copyFileSync, mkdtempSync, rmSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
-import type { Page, TestInfo } from '@playwright/test';
-import { expect, serviceControl, test, type Instance } from '../support/instance';
+import type { Page } from '@playwright/test';
+import { ipcRequest, openApp, snapshot, useBuiltInCatalogue } from '../support/app';
+import { expect, test, type Instance } from '../support/instance';
 
 // One of the games the test web service lists (tests/fixtures/service/data/games.json).
 const GAME = 'cs2.exe';
 
 // The built-in catalogue throughout; the service's game list still answers.
-test.beforeEach(() => serviceControl({ fail: { '/api/tweaks': 503 } }));
-test.afterEach(() => serviceControl({ reset: true }));
+useBuiltInCatalogue();
 
 async function open(page: Page, korvane: Instance) {
-  await page.goto(korvane.url);
-  await expect(page.getByTestId('launch-overlay')).toHaveAttribute('data-state', 'lifted');
+  await openApp(page, korvane);
   await expect(page.getByRole('heading', { name: 'Dashboard' })).toBeVisible();
-}
-
-/** Checks the texts that make a state recognisable, then keeps a picture of it. */
-async function snapshot(page: Page, info: TestInfo, name: string, texts: Array<string | RegExp>) {
-  for (const text of texts) await expect(page.getByText(text).first()).toBeVisible();
-  await page.screenshot({ path: info.outputPath(`${name}.png`) });
 }
 
 test('a described laptop: the hero, its processor, memory and graphics cards', async ({ page, korvane }, info) => {
@@ -56,11 +49,9 @@ test('Game Boost: a trim on request, and Auto Boost boosting for a game that sta
   copyFileSync('/bin/sleep', game);
   const machine = await korvane();
   // The core fetches the service's game list for the page.
-  const gamesFetched = page.waitForResponse(
-    (response) => response.url().endsWith('/ipc') && response.request().postDataJSON()?.cmd === 'fetch_games',
-  );
+  const gamesFetched = ipcRequest(page, 'fetch_games');
   await open(page, machine);
-  const games = (await (await gamesFetched).json()) as { ok: boolean; value: Record<string, unknown> };
+  const games = (await (await (await gamesFetched).response())!.json()) as { ok: boolean; value: Record<string, unknown> };
   expect(games.ok).toBe(true);
   expect(Object.keys(games.value)).toContain(GAME);
   await expect(page.getByTestId('boost-line')).toHaveText('Trim memory now or enable Auto Boost.');

@@ -5,6 +5,7 @@ import { copyFileSync, mkdtempSync, rmSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import { expect, test } from '@playwright/test';
+import { ipcRequest, openApp } from '../support/app';
 
 const GAME = 'KorvaneE2eGame.exe';
 
@@ -15,13 +16,10 @@ test('the page hears "game-started" and runs Game Boost', async ({ page }) => {
   const running = spawn(game, ['120'], { stdio: 'ignore' });
   try {
     const eventsOpened = page.waitForResponse((response) => response.url().includes('/events?token='));
-    await page.goto(process.env.KORVANE_URL!);
-    await expect(page.getByTestId('launch-overlay')).toHaveAttribute('data-state', 'lifted');
+    await openApp(page);
     await eventsOpened;
 
-    const boosted = page.waitForRequest(
-      (request) => request.url().endsWith('/ipc') && request.postDataJSON()?.cmd === 'free_system_ram',
-    );
+    const boosted = ipcRequest(page, 'free_system_ram');
     // Auto Boost has no switch on the page yet: start the monitor over the bridge as it would.
     const reply = await page.evaluate(async (games) => {
       const token = new URLSearchParams(location.hash.slice(1)).get('token')!;

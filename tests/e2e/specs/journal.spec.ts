@@ -1,90 +1,18 @@
 // Journeys of the change journal on machines of their own: the review's preview of every value a
 // batch changes, drift found at launch and re-applied, the user's own previous value put back, and
 // a restore point that Windows did not make.
-import { readFileSync } from 'node:fs';
-import { dirname, join, resolve } from 'node:path';
-import { fileURLToPath } from 'node:url';
 import type { Page, TestInfo } from '@playwright/test';
-import { expect, serviceControl, test, type Instance } from '../support/instance';
+import { applyTweaks, goTo, ipcRequest, openApp, review, useBuiltInCatalogue } from '../support/app';
+import { expect, test } from '../support/instance';
+import { appliedMarkers, dword, recordsOf, regValue } from '../support/machine';
 
-// Korvane's applied markers live per machine: the machine-wide ones, and those of tweaks that
-// change a user's own settings under that account's SID (the simulated "Me").
-const RECORDS = 'HKLM\\SOFTWARE\\Korvane';
-const USER_RECORDS = `${RECORDS}\\Users\\S-1-5-21-3041939623-145317639-62544810-1001`;
-const APPLIED = [`${RECORDS}\\Applied`, `${USER_RECORDS}\\Applied`];
 const BACKGROUND_APPS = 'HKCU\\Software\\Microsoft\\Windows\\CurrentVersion\\BackgroundAccessApplications';
 const ACTIVITY = 'HKLM\\SOFTWARE\\Policies\\Microsoft\\Windows\\System';
 const MAPS = 'HKLM\\SYSTEM\\Maps';
 const RESTORE_POLICY = 'HKLM\\SOFTWARE\\Policies\\Microsoft\\Windows NT\\SystemRestore';
 const AMBER = 'rgb(234, 179, 8)';
 
-const catalogueDir = resolve(dirname(fileURLToPath(import.meta.url)), '../../../ui/src/catalogue');
-
-interface RegistryRecord {
-  Path: string;
-  Name: string;
-}
-
-function recordsOf(id: string): RegistryRecord[] {
-  const entries = JSON.parse(readFileSync(join(catalogueDir, 'system', 'entries.json'), 'utf8'));
-  if (!entries[id]) throw new Error(`${id} is not a built-in system tweak`);
-  return entries[id].registry ?? [];
-}
-
-/** [type, data] as `reg query` prints them, or null when the value (or its key) is absent. */
-function regValue(machine: Instance, key: string, name: string): [string, string] | null {
-  let output: string;
-  try {
-    output = machine.reg('query', key, '/v', name);
-  } catch {
-    return null;
-  }
-  const line = output.split('\n').find((text) => text.trim().startsWith(`${name} `));
-  if (!line) return null;
-  const [, type, ...data] = line.trim().split(/\s{4}/);
-  return [type!, data.join('    ')];
-}
-
-const dword = (key: string, name: string, value: number) => ['add', key, '/v', name, '/t', 'REG_DWORD', '/d', String(value), '/f'];
-
-function appliedMarkers(machine: Instance): string[] {
-  return APPLIED.flatMap((key) => {
-    let output: string;
-    try {
-      output = machine.reg('query', key);
-    } catch {
-      return [];
-    }
-    return output.split('\n').filter((line) => /\sREG_\w+\s/.test(line)).map((line) => line.trim().split(/\s+/)[0]!);
-  });
-}
-
-test.beforeEach(() => serviceControl({ fail: { '/api/tweaks': 503 } }));
-test.afterEach(() => serviceControl({ reset: true }));
-
-async function open(page: Page, korvane: Instance) {
-  await page.goto(korvane.url);
-  await expect(page.getByTestId('launch-overlay')).toHaveAttribute('data-state', 'lifted');
-}
-
-const goTo = (page: Page, screen: string) => page.locator('nav.sidebar button', { hasText: screen }).click();
-
-/** Queues the tweaks on the optimiser's Recommended tab and opens the review. */
-async function review(page: Page, ids: string[]) {
-  await goTo(page, 'Optimiser');
-  for (const id of ids) {
-    await page.locator(`[data-testid="tweak-card"][data-id="${id}"]`).getByRole('button', { name: 'Add' }).click();
-  }
-  await page.getByRole('button', { name: `Apply ${ids.length} Queued` }).click();
-  await expect(page.getByText('Review Before Applying')).toBeVisible();
-}
-
-async function applyTweaks(page: Page, ids: string[]) {
-  await review(page, ids);
-  await page.getByRole('button', { name: 'Apply Now' }).click();
-  await expect(page.getByText('All done!')).toBeVisible();
-  await page.getByRole('button', { name: 'Done' }).click();
-}
+useBuiltInCatalogue();
 
 const shot = (page: Page, info: TestInfo, name: string) => page.screenshot({ path: info.outputPath(`${name}.png`) });
 
@@ -95,7 +23,7 @@ test('the review lists every value of three tweaks as current → new, "unchange
       ['add', 'HKLM\\SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\CapabilityAccessManager\\ConsentStore\\location', '/v', 'Value', '/t', 'REG_SZ', '/d', 'Allow', '/f'],
     ],
   });
-  await open(page, machine);
+  await openApp(page, machine);
   const ids = ['location', 'activity', 'disable_error_reporting'];
   await review(page, ids);
 
@@ -136,13 +64,13 @@ test('the review lists every value of three tweaks as current → new, "unchange
 
 test('a value changed back behind Korvane\'s back shows after a relaunch, and "Re-apply" clears it', async ({ page, korvane }, info) => {
   const machine = await korvane();
-  await open(page, machine);
+  await openApp(page, machine);
   await applyTweaks(page, ['disable_bgapps', 'activity']);
   expect(regValue(machine, BACKGROUND_APPS, 'GlobalUserDisabled')).toEqual(['REG_DWORD', '0x1']);
 
   machine.reg(...dword(BACKGROUND_APPS, 'GlobalUserDisabled', 0));
   await machine.relaunch();
-  await open(page, machine);
+  await openApp(page, machine);
   const notice = page.getByTestId('drift-notice');
   await expect(notice).toContainText('1 applied tweak was changed back by Windows since Korvane applied it.');
   await expect(notice.locator('p')).toHaveCSS('color', AMBER);
@@ -156,7 +84,7 @@ test('a value changed back behind Korvane\'s back shows after a relaunch, and "R
   await expect(page.getByText('⚠ Changed back by Windows: Disable Background Apps')).toBeVisible();
   await shot(page, info, 'recovery-drifted');
 
-  const batch = page.waitForRequest((request) => request.url().endsWith('/ipc') && request.postDataJSON()?.cmd === 'apply_tweaks_batch');
+  const batch = ipcRequest(page, 'apply_tweaks_batch');
   await page.getByTestId('drift-banner').getByRole('button', { name: 'Re-apply' }).click();
   expect(((await batch).postDataJSON().args.items as { id: string }[]).map(({ id }) => id)).toEqual(['disable_bgapps']);
   await expect(page.getByText('All done!')).toBeVisible();
@@ -167,7 +95,7 @@ test('a value changed back behind Korvane\'s back shows after a relaunch, and "R
 
   // The core agrees: a fresh launch finds nothing changed back.
   await machine.relaunch();
-  await open(page, machine);
+  await openApp(page, machine);
   await goTo(page, 'Recovery');
   await expect(page.getByTestId('applied-row')).toHaveCount(2);
   await expect(page.getByTestId('drift-banner')).toHaveCount(0);
@@ -179,7 +107,7 @@ test('"Restore my previous value" puts back the user\'s own 7 where Undo would d
   const machine = await korvane({
     registry: [dword(ACTIVITY, 'EnableActivityFeed', 7), dword(BACKGROUND_APPS, 'GlobalUserDisabled', 0)],
   });
-  await open(page, machine);
+  await openApp(page, machine);
   await applyTweaks(page, ['activity', 'disable_bgapps']);
   expect(regValue(machine, ACTIVITY, 'EnableActivityFeed')).toEqual(['REG_DWORD', '0x0']);
 
@@ -212,7 +140,7 @@ test('"Restore my previous value" puts back the user\'s own 7 where Undo would d
 
 test('a restore point Windows did not make is said in amber, and the batch waits for stop or go on', async ({ page, korvane }, info) => {
   const machine = await korvane({ registry: [dword(RESTORE_POLICY, 'DisableSR', 1)] });
-  await open(page, machine);
+  await openApp(page, machine);
 
   await review(page, ['disable_bgapps']);
   await page.getByRole('button', { name: 'Apply Now' }).click();

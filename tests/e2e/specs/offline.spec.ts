@@ -2,20 +2,13 @@
 // nothing waits for ever: once with nothing listening at the service's address, once with a
 // service that accepts requests and never answers.
 import type { Page, TestInfo } from '@playwright/test';
+import { card, goTo, openApp, snapshot } from '../support/app';
 import { expect, serviceControl, test, type Instance } from '../support/instance';
 
 test.afterEach(() => serviceControl({ reset: true }));
 
-const goTo = (page: Page, screen: string) => page.locator('nav.sidebar button', { hasText: screen }).click();
-
-async function snapshot(page: Page, info: TestInfo, name: string, texts: Array<string | RegExp>) {
-  for (const text of texts) await expect(page.getByText(text).first()).toBeVisible();
-  await page.screenshot({ path: info.outputPath(`${name}.png`) });
-}
-
 async function everyScreenWorks(page: Page, machine: Instance, info: TestInfo, prefix: string) {
-  await page.goto(machine.url);
-  await expect(page.getByTestId('launch-overlay')).toHaveAttribute('data-state', 'lifted');
+  await openApp(page, machine);
 
   await page.getByRole('button', { name: 'Run Boost' }).click();
   await snapshot(page, info, `${prefix}-dashboard`, ['Get Korvane.', /^Game Boost: freed \d+ MB from \d+ processes$/]);
@@ -23,7 +16,7 @@ async function everyScreenWorks(page: Page, machine: Instance, info: TestInfo, p
   await goTo(page, 'Optimiser');
   await expect(page.locator('[data-testid="tweak-card"]').first()).toBeVisible();
   await expect(page.getByText(/users applied/)).toHaveCount(0);
-  await page.locator('[data-testid="tweak-card"][data-id="sticky_keys"]').getByRole('button', { name: 'Add' }).click();
+  await card(page, 'sticky_keys').getByRole('button', { name: 'Add' }).click();
   await page.getByRole('button', { name: 'Apply 1 Queued' }).click();
   await page.getByRole('button', { name: 'Apply Now' }).click();
   await snapshot(page, info, `${prefix}-applied`, ['All done!', '1 applied']);

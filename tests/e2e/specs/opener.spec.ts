@@ -4,6 +4,7 @@ import { readFileSync } from 'node:fs';
 import { dirname, join } from 'node:path';
 import { fileURLToPath } from 'node:url';
 import { expect, test, type Page } from '@playwright/test';
+import { goTo, openApp } from '../support/app';
 import { expect as expectApp, test as appTest } from '../support/instance';
 
 const source = readFileSync(join(dirname(fileURLToPath(import.meta.url)), '../../../shell/opener_script.cpp'), 'utf8');
@@ -114,9 +115,8 @@ appTest('an address the desktop could not open is offered to copy', async ({ pag
     if (body?.cmd !== 'open_url') return route.continue();
     return route.fulfill({ contentType: 'application/json', body: JSON.stringify({ id: body.id, ok: false, error: refusal }) });
   });
-  await page.goto(machine.url);
-  await expectApp(page.getByTestId('launch-overlay')).toHaveAttribute('data-state', 'lifted');
-  await page.locator('nav.sidebar button', { hasText: 'Settings' }).click();
+  await openApp(page, machine);
+  await goTo(page, 'Settings');
   await page.getByRole('button', { name: 'Discord' }).click();
 
   const dialog = page.getByRole('dialog', { name: 'Open in your browser' });

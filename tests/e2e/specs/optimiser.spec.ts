@@ -1,31 +1,13 @@
 // Journeys through the optimiser on machines of their own: queue, review, restore point, batch,
 // failures and Retry, profiles, and what the launch makes of tweaks applied before.
-import type { Page, TestInfo } from '@playwright/test';
-import { expect, serviceControl, test, type Instance } from '../support/instance';
-
-// Korvane's applied markers live per machine: the machine-wide ones, and those of tweaks that
-// change a user's own settings under that account's SID (the simulated "Me").
-const RECORDS = 'HKLM\\SOFTWARE\\Korvane';
-const APPLIED = `${RECORDS}\\Applied`;
-const APPLIED_VERSION = `${RECORDS}\\AppliedVersion`;
-const USER_APPLIED = `${RECORDS}\\Users\\S-1-5-21-3041939623-145317639-62544810-1001\\Applied`;
-
-/** Every applied marker as `reg query` lists them, machine-wide and the user's own. */
-function markers(machine: Instance): string {
-  return [APPLIED, USER_APPLIED]
-    .map((key) => {
-      try {
-        return machine.reg('query', key);
-      } catch {
-        return '';
-      }
-    })
-    .join('\n');
-}
+import { readFileSync } from 'node:fs';
+import type { Page } from '@playwright/test';
+import { card, goTo, openApp, queue, savedLogEndingWith, snapshot, useBuiltInCatalogue } from '../support/app';
+import { expect, test, type Instance } from '../support/instance';
+import { APPLIED, APPLIED_VERSION, appliedMarkerValues } from '../support/machine';
 
 // The built-in catalogue throughout: the service's refreshed catalogue is a small fixture.
-test.beforeEach(() => serviceControl({ fail: { '/api/tweaks': 503 } }));
-test.afterEach(() => serviceControl({ reset: true }));
+useBuiltInCatalogue();
 
 async function open(page: Page, korvane: Instance, selections?: Record<string, boolean>) {
   if (selections) {
@@ -35,32 +17,13 @@ async function open(page: Page, korvane: Instance, selections?: Record<string, b
       localStorage.setItem('korvane:selections:v2', saved);
     }, JSON.stringify(selections));
   }
-  await page.goto(korvane.url);
-  await expect(page.getByTestId('launch-overlay')).toHaveAttribute('data-state', 'lifted');
-  await page.locator('nav.sidebar button', { hasText: 'Optimiser' }).click();
-}
-
-const card = (page: Page, id: string) => page.locator(`[data-testid="tweak-card"][data-id="${id}"]`);
-
-/** Checks the texts that make a state recognisable, then keeps a picture of it. */
-async function snapshot(page: Page, info: TestInfo, name: string, texts: Array<string | RegExp>) {
-  for (const text of texts) await expect(page.getByText(text).first()).toBeVisible();
-  await page.screenshot({ path: info.outputPath(`${name}.png`) });
-}
-
-async function queue(page: Page, ids: string[]) {
-  for (const id of ids) await card(page, id).getByRole('button', { name: 'Add' }).click();
+  await openApp(page, korvane);
+  await goTo(page, 'Optimiser');
 }
 
 async function applyQueued(page: Page, count: number) {
   await page.getByRole('button', { name: `Apply ${count} Queued` }).click();
   await expect(page.getByRole('dialog', { name: 'Review Before Applying' })).toBeVisible();
-}
-
-/** The saved log once it holds `last`. */
-async function savedLogEndingWith(korvane: Instance, last: string): Promise<string[]> {
-  await expect.poll(() => korvane.savedLog().at(-1), { timeout: 10_000 }).toBe(last);
-  return korvane.savedLog();
 }
 
 test('elevated, fresh machine: restore point first, three tweaks, values in the registry', async ({ page, korvane }, info) => {
@@ -87,8 +50,8 @@ test('elevated, fresh machine: restore point first, three tweaks, values in the 
     '✓ Disable Sticky Keys',
     'Complete',
   ]);
-  const applied = markers(machine);
-  for (const id of ['location', 'disable_bgapps', 'sticky_keys']) expect(applied).toMatch(new RegExp(`${id}\\s+REG_DWORD\\s+0x1`));
+  const applied = appliedMarkerValues(machine);
+  for (const id of ['location', 'disable_bgapps', 'sticky_keys']) expect(applied.get(id), id).toBe('REG_DWORD 0x1');
   expect(machine.reg('query', 'HKLM\\SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\CapabilityAccessManager\\ConsentStore\\location')).toMatch(
     /Value\s+REG_SZ\s+Deny/,
   );
@@ -117,7 +80,9 @@ test('"Apply Recommended" applies the whole profile of 45', async ({ page, korva
   await snapshot(page, info, 'recommended-done', ['All done!', /^\d+ applied$/]);
   await page.getByRole('button', { name: 'Done' }).click();
   await expect(recommended).toBeDisabled();
-  expect((markers(machine).match(/REG_DWORD/g) ?? []).length).toBe(45);
+  const markers = [...appliedMarkerValues(machine).values()];
+  expect(markers).toHaveLength(45);
+  expect(markers.filter((value) => value.startsWith('REG_DWORD '))).toHaveLength(45);
 });
 
 test('not elevated: the restore point is skipped and every tweak fails with access denied, since nothing can be recorded', async ({ page, korvane }, info) => {
@@ -165,7 +130,7 @@ test('the launch takes back a deprecated tweak and offers again one applied unde
   // NTFS is marked applied by hand without its values, so the drift check finds it changed back.
   const log = await savedLogEndingWith(machine, '⚠ Changed back by Windows: Optimise NTFS Performance');
   expect(log).toEqual(['Deprecated tweak restored to default: Disable LLMNR', '⚠ Changed back by Windows: Optimise NTFS Performance']);
-  expect(markers(machine)).not.toMatch(/disable_llmnr/);
+  expect(appliedMarkerValues(machine).has('disable_llmnr')).toBe(false);
   expect(() => machine.reg('query', 'HKLM\\SOFTWARE\\Policies\\Microsoft\\Windows NT\\DNSClient', '/v', 'EnableMulticast')).toThrow();
 });
 
@@ -235,7 +200,6 @@ test('"Keyboard & Date Format" with AU chosen runs the AU script', async ({ page
   await expect(page.getByText('Keyboard & Date Format - AU')).toHaveCount(2);
   await page.getByRole('button', { name: 'Apply Now' }).click();
   await expect(page.getByText('All done!')).toBeVisible();
-  const { readFileSync } = await import('node:fs');
   const journal = readFileSync(`${machine.simRoot}/journal.log`, 'utf8');
   expect(journal).toMatch(/en-AU/);
 });

@@ -1,5 +1,6 @@
 // The page as a user meets it in serve mode.
 import { expect, test } from '@playwright/test';
+import { openApp, sidebarItem } from '../support/app';
 
 const SCREENS: Array<[label: string, heading: string]> = [
   ['Optimiser', 'Get Korvane. In 60 Seconds.'],
@@ -23,11 +24,10 @@ test('the page opens through serve mode and the launch overlay lifts', async ({ 
 });
 
 test('the sidebar switches between the five screens', async ({ page }) => {
-  await page.goto(process.env.KORVANE_URL!);
-  await expect(page.getByTestId('launch-overlay')).toHaveAttribute('data-state', 'lifted');
+  await openApp(page);
   await expect(page.getByRole('heading', { level: 1, name: 'Dashboard' })).toBeVisible();
   for (const [label, heading] of SCREENS) {
-    const item = page.locator('nav.sidebar button', { hasText: label });
+    const item = sidebarItem(page, label);
     await item.click();
     await expect(item).toHaveAttribute('aria-current', 'page');
     await expect(page.getByRole('heading', { level: 1, name: heading, exact: true })).toBeVisible();

@@ -1,94 +1,16 @@
 // Journeys through the recovery screen on machines of their own: Undo All puts every registry value
 // back, and System Restore rolls the simulated registry back to the copy a restore point keeps.
 import { mkdirSync, readFileSync, writeFileSync } from 'node:fs';
-import { dirname, join, resolve } from 'node:path';
-import { fileURLToPath } from 'node:url';
-import type { Page, TestInfo } from '@playwright/test';
-import { expect, serviceControl, test, type Instance } from '../support/instance';
+import { join } from 'node:path';
+import { applyTweaks, goTo, ipcRequest, openApp, snapshot, useBuiltInCatalogue } from '../support/app';
+import { expect, test } from '../support/instance';
+import { appliedMarkers, expectedOriginal, recordKey, recordsOf, regData } from '../support/machine';
 
-// Korvane's applied markers live per machine: the machine-wide ones, and those of tweaks that
-// change a user's own settings under that account's SID (the simulated "Me").
-const RECORDS = 'HKLM\\SOFTWARE\\Korvane';
-const USER_RECORDS = `${RECORDS}\\Users\\S-1-5-21-3041939623-145317639-62544810-1001`;
-const APPLIED = [`${RECORDS}\\Applied`, `${USER_RECORDS}\\Applied`];
 const STICKY_KEYS = 'HKCU\\Control Panel\\Accessibility\\StickyKeys';
 const BACKGROUND_APPS = 'HKCU\\Software\\Microsoft\\Windows\\CurrentVersion\\BackgroundAccessApplications';
 const LOCATION = 'HKLM\\SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\CapabilityAccessManager\\ConsentStore\\location';
 
-const catalogueDir = resolve(dirname(fileURLToPath(import.meta.url)), '../../../ui/src/catalogue');
-
-interface RegistryRecord {
-  Path: string;
-  Name: string;
-  Type: string;
-  OriginalValue: string;
-}
-
-/** The registry records of a built-in tweak, read from the catalogue the page is built from. */
-function recordsOf(id: string): RegistryRecord[] {
-  for (const group of ['system', 'preferences']) {
-    const entries = JSON.parse(readFileSync(join(catalogueDir, group, 'entries.json'), 'utf8'));
-    if (entries[id]) return entries[id].registry ?? [];
-  }
-  throw new Error(`${id} is not a built-in tweak`);
-}
-
-/** The value's data as `reg query` prints it, or null when the value (or its key) is absent. */
-function regValue(machine: Instance, key: string, name: string): string | null {
-  let output: string;
-  try {
-    output = machine.reg('query', key, '/v', name);
-  } catch {
-    return null;
-  }
-  const line = output.split('\n').find((text) => text.trim().startsWith(`${name} `));
-  return line ? line.trim().split(/\s{4}/).slice(2).join('    ') : null;
-}
-
-/** What `reg query` shows for a record's OriginalValue: DWORDs in hex, "<RemoveEntry>" as absent. */
-function expectedOriginal(record: RegistryRecord): string | null {
-  if (record.OriginalValue === '<RemoveEntry>') return null;
-  return record.Type === 'DWord' ? `0x${Number(record.OriginalValue).toString(16)}` : record.OriginalValue;
-}
-
-function appliedMarkers(machine: Instance): string[] {
-  return APPLIED.flatMap((key) => {
-    let output: string;
-    try {
-      output = machine.reg('query', key);
-    } catch {
-      return [];
-    }
-    return output.split('\n').filter((line) => /\sREG_\w+\s/.test(line)).map((line) => line.trim().split(/\s+/)[0]!);
-  });
-}
-
-test.beforeEach(() => serviceControl({ fail: { '/api/tweaks': 503 } }));
-test.afterEach(() => serviceControl({ reset: true }));
-
-async function open(page: Page, korvane: Instance) {
-  await page.goto(korvane.url);
-  await expect(page.getByTestId('launch-overlay')).toHaveAttribute('data-state', 'lifted');
-}
-
-const goTo = (page: Page, screen: string) => page.locator('nav.sidebar button', { hasText: screen }).click();
-
-async function snapshot(page: Page, info: TestInfo, name: string, texts: Array<string | RegExp>) {
-  for (const text of texts) await expect(page.getByText(text).first()).toBeVisible();
-  await page.screenshot({ path: info.outputPath(`${name}.png`) });
-}
-
-/** Queues the tweaks on the optimiser's Recommended tab and applies them through the review. */
-async function applyTweaks(page: Page, ids: string[]) {
-  await goTo(page, 'Optimiser');
-  for (const id of ids) {
-    await page.locator(`[data-testid="tweak-card"][data-id="${id}"]`).getByRole('button', { name: 'Add' }).click();
-  }
-  await page.getByRole('button', { name: `Apply ${ids.length} Queued` }).click();
-  await page.getByRole('button', { name: 'Apply Now' }).click();
-  await expect(page.getByText('All done!')).toBeVisible();
-  await page.getByRole('button', { name: 'Done' }).click();
-}
+useBuiltInCatalogue();
 
 // In catalogue order, the order the undo batch reports them in.
 const UNDONE: Record<string, string> = {
@@ -101,7 +23,7 @@ const UNDONE_IDS = Object.keys(UNDONE);
 
 test('"Undo All" puts every value back as its record says and clears the applied markers', async ({ page, korvane }, info) => {
   const machine = await korvane();
-  await open(page, machine);
+  await openApp(page, machine);
   await applyTweaks(page, UNDONE_IDS);
   expect(appliedMarkers(machine).sort()).toEqual([...UNDONE_IDS].sort());
 
@@ -125,8 +47,8 @@ test('"Undo All" puts every value back as its record says and clears the applied
   await expect(page.getByRole('button', { name: 'Undo All' })).toHaveCount(0);
   for (const id of UNDONE_IDS) {
     for (const record of recordsOf(id)) {
-      const key = record.Path.replace(':', '');
-      expect(regValue(machine, key, record.Name), `${id}: ${key}\\${record.Name}`).toBe(expectedOriginal(record));
+      const key = recordKey(record);
+      expect(regData(machine, key, record.Name), `${id}: ${key}\\${record.Name}`).toBe(expectedOriginal(record));
     }
   }
   expect(appliedMarkers(machine)).toEqual([]);
@@ -140,10 +62,8 @@ test('"Undo All" puts every value back as its record says and clears the applied
 
 test('a profile applied from the dashboard is undone from Recovery, value by value', async ({ page, korvane }, info) => {
   const machine = await korvane();
-  await open(page, machine);
-  const batch = page.waitForRequest(
-    (request) => request.url().endsWith('/ipc') && request.postDataJSON()?.cmd === 'apply_tweaks_batch',
-  );
+  await openApp(page, machine);
+  const batch = ipcRequest(page, 'apply_tweaks_batch');
   await page.getByRole('button', { name: /^Minimal \d+$/ }).click();
   await page.getByRole('button', { name: 'Apply Now' }).click();
   const ids = ((await batch).postDataJSON().args.items as { id: string }[]).map(({ id }) => id);
@@ -162,8 +82,8 @@ test('a profile applied from the dashboard is undone from Recovery, value by val
 
   for (const id of ids) {
     for (const record of recordsOf(id)) {
-      const key = record.Path.replace(':', '');
-      expect(regValue(machine, key, record.Name), `${id}: ${key}\\${record.Name}`).toBe(expectedOriginal(record));
+      const key = recordKey(record);
+      expect(regData(machine, key, record.Name), `${id}: ${key}\\${record.Name}`).toBe(expectedOriginal(record));
     }
   }
   expect(appliedMarkers(machine)).toEqual([]);
@@ -178,7 +98,7 @@ test('System Restore puts the registry back to the restore point made before the
     join(machine.simRoot, 'RestorePoints', 'index.json'),
     JSON.stringify([{ seq: 1, description: 'Windows Modules Installer', creation_time: '20250301090512.000000-000' }]),
   );
-  await open(page, machine);
+  await openApp(page, machine);
 
   await applyTweaks(page, ['sticky_keys', 'location']);
   const points = JSON.parse(readFileSync(join(machine.simRoot, 'RestorePoints', 'index.json'), 'utf8'));
@@ -188,8 +108,8 @@ test('System Restore puts the registry back to the restore point made before the
   ]);
   // After the point: a second batch, which makes no new point.
   await applyTweaks(page, ['disable_bgapps']);
-  expect(regValue(machine, STICKY_KEYS, 'Flags')).toBe('506');
-  expect(regValue(machine, BACKGROUND_APPS, 'GlobalUserDisabled')).toBe('0x1');
+  expect(regData(machine, STICKY_KEYS, 'Flags')).toBe('506');
+  expect(regData(machine, BACKGROUND_APPS, 'GlobalUserDisabled')).toBe('0x1');
   expect(appliedMarkers(machine).sort()).toEqual(['disable_bgapps', 'location', 'sticky_keys']);
 
   await goTo(page, 'Recovery');
@@ -218,15 +138,15 @@ test('System Restore puts the registry back to the restore point made before the
   // stays as Windows would leave it until the restart: "Restarting…", both buttons disabled.
   await expect(dialog.getByRole('button', { name: 'Restarting…' })).toBeDisabled();
   await expect(dialog.getByRole('button', { name: 'Cancel' })).toBeDisabled();
-  await expect.poll(() => regValue(machine, STICKY_KEYS, 'Flags')).toBe('510');
-  expect(regValue(machine, BACKGROUND_APPS, 'GlobalUserDisabled')).toBeNull();
-  expect(regValue(machine, LOCATION, 'Value')).toBeNull();
+  await expect.poll(() => regData(machine, STICKY_KEYS, 'Flags')).toBe('510');
+  expect(regData(machine, BACKGROUND_APPS, 'GlobalUserDisabled')).toBeNull();
+  expect(regData(machine, LOCATION, 'Value')).toBeNull();
   expect(appliedMarkers(machine)).toEqual([]);
   await page.screenshot({ path: info.outputPath('restore-restarting.png') });
 
   // In place of the restart: a fresh start finds nothing applied.
   await machine.relaunch();
-  await open(page, machine);
+  await openApp(page, machine);
   await goTo(page, 'Recovery');
   await snapshot(page, info, 'recovery-after-restart', ['No tweaks applied yet.']);
 });
@@ -238,7 +158,7 @@ test('a restore point without a registry copy fails in the dialog, which stays u
     join(machine.simRoot, 'RestorePoints', 'index.json'),
     JSON.stringify([{ seq: 7, description: 'Windows Update', creation_time: '20250301090512.000000-000' }]),
   );
-  await open(page, machine);
+  await openApp(page, machine);
   await goTo(page, 'Recovery');
   await page.getByRole('button', { name: 'Open Restore' }).click();
   const dialog = page.getByRole('dialog', { name: 'System Restore' });

@@ -1,6 +1,7 @@
 // What serve mode refuses, sent byte for byte (node:http sends the path and headers as given).
 import { request as httpRequest } from 'node:http';
 import { expect, test } from '@playwright/test';
+import { openApp } from '../support/app';
 
 interface Sent {
   method?: string;
@@ -64,8 +65,7 @@ test('only the embedded files are served', async () => {
 });
 
 test('the page runs no script but its own files', async ({ page }) => {
-  await page.goto(process.env.KORVANE_URL!);
-  await expect(page.getByTestId('launch-overlay')).toHaveAttribute('data-state', 'lifted');
+  await openApp(page);
   const outcome = await page.evaluate(async () => {
     const ran: string[] = ((window as any).__hostileRan = []);
     const load = (element: HTMLScriptElement) =>

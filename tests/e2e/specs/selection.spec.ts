@@ -2,36 +2,22 @@
 // exported file applied by `korvane apply --from` leave two fresh machines the same, restore point
 // or none; "Import selection" queues what this machine can take from a picked file and lists the
 // rest with the reason.
-import { execFileSync, spawnSync } from 'node:child_process';
 import { existsSync, readFileSync, writeFileSync } from 'node:fs';
-import { dirname, join, resolve } from 'node:path';
-import { fileURLToPath } from 'node:url';
+import { join } from 'node:path';
 import type { Page, TestInfo } from '@playwright/test';
-import { expect, serviceControl, test, type Instance } from '../support/instance';
+import { card, goTo, openApp, useBuiltInCatalogue } from '../support/app';
+import { expect, test, type Instance } from '../support/instance';
+import { invoke, korvaneCommand, RECORDS, recordKey, regLines, runKorvane, USER_RECORDS, type RegistryRecord } from '../support/machine';
 
-const repoRoot = resolve(dirname(fileURLToPath(import.meta.url)), '../../..');
-const korvaneExe = process.env.KORVANE_EXE ?? join(repoRoot, 'build/dev/korvane');
 // No NVIDIA card, so the NVIDIA-only tweak is one this machine cannot take.
 const MACHINE = { gpu_name: 'AMD Radeon RX 7800 XT', cpu_brand: 'Intel(R) Core(TM) i7-13700K' };
 
 // The built-in catalogue, as the command line uses.
-test.beforeEach(() => serviceControl({ fail: { '/api/tweaks': 503 } }));
-test.afterEach(() => serviceControl({ reset: true }));
+useBuiltInCatalogue();
 
 async function open(page: Page, korvane: Instance) {
-  await page.goto(korvane.url);
-  await expect(page.getByTestId('launch-overlay')).toHaveAttribute('data-state', 'lifted');
-  await page.locator('nav.sidebar button', { hasText: 'Optimiser' }).click();
-}
-
-const card = (page: Page, id: string) => page.locator(`[data-testid="tweak-card"][data-id="${id}"]`);
-
-function korvaneCommand(machine: Instance, ...args: string[]): string {
-  return execFileSync(korvaneExe, args, {
-    env: { ...process.env, KORVANE_SIM_ROOT: machine.simRoot },
-    encoding: 'utf8',
-    stdio: ['ignore', 'pipe', 'pipe'],
-  });
+  await openApp(page, korvane);
+  await goTo(page, 'Optimiser');
 }
 
 async function importFile(page: Page, info: TestInfo, name: string, text: string) {
@@ -43,10 +29,6 @@ async function importFile(page: Page, info: TestInfo, name: string, text: string
 }
 
 const RESTORE_POLICY = ['add', 'HKLM\\SOFTWARE\\Policies\\Microsoft\\Windows NT\\SystemRestore', '/v', 'DisableSR', '/t', 'REG_DWORD', '/d', '1', '/f'];
-// Korvane's applied markers live per machine: the machine-wide ones, and those of tweaks that
-// change a user's own settings under that account's SID (the simulated "Me").
-const RECORDS = 'HKLM\\SOFTWARE\\Korvane';
-const USER_RECORDS = `${RECORDS}\\Users\\S-1-5-21-3041939623-145317639-62544810-1001`;
 // Korvane's own records: the restore-point record (a value of the first key) and the applied ones.
 const RECORD_KEYS = [
   RECORDS,
@@ -55,34 +37,16 @@ const RECORD_KEYS = [
 // A registry tweak, a script tweak with one value, and an entry whose chosen option is a script.
 const SELECTION = [{ id: 'location' }, { id: 'disable_error_reporting' }, { id: 'regional_language_preset', option: 'au' }];
 
-function run(machine: Instance, ...args: string[]) {
-  const result = spawnSync(korvaneExe, args, {
-    env: { ...process.env, KORVANE_SIM_ROOT: machine.simRoot },
-    encoding: 'utf8',
-    stdio: ['ignore', 'pipe', 'pipe'],
-  });
-  return { status: result.status, output: `${result.stdout}${result.stderr}` };
-}
-
-/** The values of a key as `reg query` lists them (its subkeys left out), or null when it is absent. */
-function query(machine: Instance, key: string): string[] | null {
-  try {
-    return machine.reg('query', key).split('\n').filter((line) => /^\s+\S.*\sREG_\w+\s/.test(line));
-  } catch {
-    return null;
-  }
-}
-
 /** What the selection left on a machine: its tweaks' keys, Korvane's records, the scripts run and the log. */
 function machineState(machine: Instance) {
-  const { tweaks } = JSON.parse(korvaneCommand(machine, 'invoke', 'get_catalogue'));
-  const keys = SELECTION.flatMap(({ id }) => (tweaks[id].registry ?? []).map((record: { Path: string }) => record.Path.replace(':', '')));
+  const { tweaks } = invoke(machine, 'get_catalogue');
+  const keys = SELECTION.flatMap(({ id }) => ((tweaks[id].registry ?? []) as RegistryRecord[]).map(recordKey));
   const journal = join(machine.simRoot, 'journal.log');
   return {
-    registry: Object.fromEntries([...new Set(keys), ...RECORD_KEYS].map((key) => [key, query(machine, key)])),
+    registry: Object.fromEntries([...new Set(keys), ...RECORD_KEYS].map((key) => [key, regLines(machine, key)])),
     // The stand-in journals each script it was given, after its time.
     scripts: existsSync(journal) ? readFileSync(journal, 'utf8').split('\n').filter(Boolean).map((line) => line.replace(/^[^\t]*\t/, '')) : [],
-    log: (JSON.parse(korvaneCommand(machine, 'invoke', 'load_log')) as string[]).map((line) => line.replace(/^\[\d\d:\d\d:\d\d\] /, '')),
+    log: (invoke(machine, 'load_log') as string[]).map((line) => line.replace(/^\[\d\d:\d\d:\d\d\] /, '')),
   };
 }
 
@@ -143,7 +107,7 @@ for (const { name, registry, restoreState, logBefore } of [
 
     // The file through the command line on a fresh PC set up the same way.
     const other = await korvane({ machine: MACHINE, registry });
-    const applied = run(other, 'apply', '--from', file, '--yes');
+    const applied = runKorvane(other, 'apply', '--from', file, '--yes');
     expect(applied.status, applied.output).toBe(0);
     expect(applied.output).toContain(restoreState === null ? NO_POINT : '✓ Restore point created');
     expect(applied.output).toContain('3 applied, 0 failed');

@@ -1,13 +1,11 @@
 // The settings screen: its facts and tiles, the two links to the vendor's site, which the core
 // names (the run's site is the test service), and the usage ping's switch.
 import type { Page, Request } from '@playwright/test';
+import { goTo, ipcRequest, openApp } from '../support/app';
 import { expect, test, type Instance } from '../support/instance';
 
 const SITE = `${process.env.KORVANE_SERVICE}/`;
 const TELEMETRY_KEY = 'HKLM\\SOFTWARE\\Korvane\\Telemetry';
-
-const openUrlRequest = (page: Page) =>
-  page.waitForRequest((request) => request.url().endsWith('/ipc') && request.postDataJSON()?.cmd === 'open_url');
 
 test('settings shows the facts and opens the website and its Discord page', async ({ page, korvane }, info) => {
   const machine = await korvane();
@@ -17,9 +15,8 @@ test('settings shows the facts and opens the website and its Discord page', asyn
     if (body?.cmd !== 'open_url') return route.continue();
     return route.fulfill({ contentType: 'application/json', body: JSON.stringify({ id: body.id, ok: true, value: null }) });
   });
-  await page.goto(machine.url);
-  await expect(page.getByTestId('launch-overlay')).toHaveAttribute('data-state', 'lifted');
-  await page.locator('nav.sidebar button', { hasText: 'Settings' }).click();
+  await openApp(page, machine);
+  await goTo(page, 'Settings');
 
   for (const text of [
     'Korvane v0.1.79',
@@ -41,7 +38,7 @@ test('settings shows the facts and opens the website and its Discord page', asyn
 
   const sent: Request[] = [];
   for (const name of ['Open website', 'Discord']) {
-    const request = openUrlRequest(page);
+    const request = ipcRequest(page, 'open_url');
     await page.getByRole('button', { name }).click();
     sent.push(await request);
   }
@@ -56,10 +53,9 @@ async function pingsFrom(machine: Instance): Promise<Record<string, unknown>[]> 
   return requests.flatMap(({ json }) => (json && json.machine_id === id ? [json] : []));
 }
 
-async function openSettings(page: Page, url: string) {
-  await page.goto(url);
-  await expect(page.getByTestId('launch-overlay')).toHaveAttribute('data-state', 'lifted');
-  await page.locator('nav.sidebar button', { hasText: 'Settings' }).click();
+async function openSettings(page: Page, machine: Instance) {
+  await openApp(page, machine);
+  await goTo(page, 'Settings');
 }
 
 test('the ping carries a hash of the computer\'s name; switched off, it is not sent, also after a relaunch', async ({
@@ -67,7 +63,7 @@ test('the ping carries a hash of the computer\'s name; switched off, it is not s
   korvane,
 }, info) => {
   const machine = await korvane({ machine: { host_name: "Alice's Laptop" } });
-  await openSettings(page, machine.url);
+  await openSettings(page, machine);
   await expect.poll(async () => (await pingsFrom(machine)).length).toBe(1);
   const [ping] = await pingsFrom(machine);
   expect(ping!.hostname).toMatch(/^[0-9a-f]{64}$/);
@@ -87,7 +83,7 @@ test('the ping carries a hash of the computer\'s name; switched off, it is not s
   await page.screenshot({ path: info.outputPath('usage-ping-off.png') });
 
   await machine.relaunch();
-  await openSettings(page, machine.url);
+  await openSettings(page, machine);
   await expect(page.getByRole('switch', { name: 'Usage ping' })).toHaveAttribute('aria-checked', 'false');
   // The launch's ping command has answered by the time the overlay lifts; switched on, its
   // request would be here within moments.
@@ -97,7 +93,7 @@ test('the ping carries a hash of the computer\'s name; switched off, it is not s
 
 test('not elevated: the switch cannot be changed and the page says why', async ({ page, korvane }, info) => {
   const machine = await korvane({ machine: { elevated: false } });
-  await openSettings(page, machine.url);
+  await openSettings(page, machine);
   const pingSwitch = page.getByRole('switch', { name: 'Usage ping' });
   await expect(pingSwitch).toHaveAttribute('aria-checked', 'true');
   await pingSwitch.click();

@@ -2,18 +2,13 @@
 // writes its StartupApproved value, which Windows reads at the next sign-in.
 import { readFileSync, writeFileSync } from 'node:fs';
 import { join } from 'node:path';
-import type { Page, TestInfo } from '@playwright/test';
+import { goTo, openApp, snapshot } from '../support/app';
 import { expect, test } from '../support/instance';
 
 const RUN = 'HKCU\\Software\\Microsoft\\Windows\\CurrentVersion\\Run';
 const APPROVED = 'HKCU\\Software\\Microsoft\\Windows\\CurrentVersion\\Explorer\\StartupApproved\\Run';
 const NAME = 'Tray Helper';
 const COMMAND = 'C:\\Program Files\\Tray Helper\\helper.exe --minimised';
-
-async function snapshot(page: Page, info: TestInfo, name: string, texts: string[]) {
-  for (const text of texts) await expect(page.getByText(text, { exact: true }).first()).toBeVisible();
-  await page.screenshot({ path: info.outputPath(`${name}.png`) });
-}
 
 test('a user Run entry is switched off and on through its StartupApproved value', async ({ page, korvane }, info) => {
   const machine = await korvane({
@@ -22,20 +17,19 @@ test('a user Run entry is switched off and on through its StartupApproved value'
       ['add', RUN, '/v', 'Chat Client', '/t', 'REG_SZ', '/d', 'C:\\Users\\Me\\AppData\\Local\\Chat\\chat.exe', '/f'],
     ],
   });
-  await page.goto(machine.url);
-  await expect(page.getByTestId('launch-overlay')).toHaveAttribute('data-state', 'lifted');
-  await page.locator('nav.sidebar button', { hasText: 'Startup' }).click();
+  await openApp(page, machine);
+  await goTo(page, 'Startup');
 
   const row = page.getByTestId('startup-row').filter({ hasText: NAME });
   const toggle = row.getByRole('switch', { name: NAME });
   await expect(toggle).toHaveAttribute('aria-checked', 'true');
-  await snapshot(page, info, 'listed', ['Startup Programs', '2 programs · 0 disabled', NAME, COMMAND]);
+  await snapshot(page, info, 'listed', ['Startup Programs', '2 programs · 0 disabled', NAME, COMMAND], { exact: true });
   expect(() => machine.reg('query', APPROVED, '/v', NAME)).toThrow();
 
   await toggle.click();
   await expect(toggle).toHaveAttribute('aria-checked', 'false');
   await expect(row.getByText('DISABLED')).toBeVisible();
-  await snapshot(page, info, 'switched-off', ['2 programs · 1 disabled', 'DISABLED']);
+  await snapshot(page, info, 'switched-off', ['2 programs · 1 disabled', 'DISABLED'], { exact: true });
   expect(machine.reg('query', APPROVED, '/v', NAME)).toMatch(/REG_BINARY\s+030000000000000000000000/);
 
   await toggle.click();
@@ -47,8 +41,8 @@ test('a user Run entry is switched off and on through its StartupApproved value'
   await toggle.click();
   await expect(toggle).toHaveAttribute('aria-checked', 'false');
   await machine.relaunch();
-  await page.goto(machine.url);
-  await page.locator('nav.sidebar button', { hasText: 'Startup' }).click();
+  await openApp(page, machine);
+  await goTo(page, 'Startup');
   await expect(page.getByRole('switch', { name: NAME })).toHaveAttribute('aria-checked', 'false');
   await expect(page.getByText('2 programs · 1 disabled')).toBeVisible();
 });
@@ -66,13 +60,12 @@ test('not elevated: a machine-wide entry is locked and the note says why', async
   const facts = join(machine.simRoot, 'machine.json');
   writeFileSync(facts, JSON.stringify({ ...JSON.parse(readFileSync(facts, 'utf8')), elevated: false }));
   await machine.relaunch();
-  await page.goto(machine.url);
-  await expect(page.getByTestId('launch-overlay')).toHaveAttribute('data-state', 'lifted');
-  await page.locator('nav.sidebar button', { hasText: 'Startup' }).click();
+  await openApp(page, machine);
+  await goTo(page, 'Startup');
 
   const locked = page.getByRole('switch', { name: 'Audio Panel' });
   await expect(locked).toBeDisabled();
   await expect(locked).toHaveAttribute('title', 'Requires administrator');
   await expect(page.getByRole('switch', { name: NAME })).toBeEnabled();
-  await snapshot(page, info, 'not-elevated', ['SYSTEM', 'USER', 'System entries (yellow) require administrator to toggle.']);
+  await snapshot(page, info, 'not-elevated', ['SYSTEM', 'USER', 'System entries (yellow) require administrator to toggle.'], { exact: true });
 });

@@ -6,17 +6,14 @@
 import { spawn, type ChildProcess } from 'node:child_process';
 import { existsSync, mkdtempSync, readdirSync, readFileSync, rmSync } from 'node:fs';
 import { tmpdir } from 'node:os';
-import { dirname, join, resolve } from 'node:path';
-import { createInterface } from 'node:readline';
-import { fileURLToPath } from 'node:url';
+import { join } from 'node:path';
 import { expect, test, type Page } from '@playwright/test';
+import { goTo } from '../support/app';
 import { endProcessesOf, processesOf } from '../support/instance';
+import { korvaneExe } from '../support/machine';
+import { servingLines } from '../support/serve';
 // A plain ES module of the repository (no type declarations; Playwright does not type-check).
 import { startService } from '../../fixtures/service/server.mjs';
-
-const repoRoot = resolve(dirname(fileURLToPath(import.meta.url)), '../../..');
-const korvaneExe = process.env.KORVANE_EXE ?? join(repoRoot, 'build/dev/korvane');
-const SERVING_LINE = /^Korvane is serving at (http:\/\/127\.0\.0\.1:\d+\/#token=[0-9a-f]{64})$/;
 const NEWER = '0.1.80';
 const FAILED_TOAST = 'Auto-update failed. You can update manually.';
 
@@ -69,31 +66,12 @@ function start(serviceUrl = service.url): Promise<Running> {
     },
     stdio: ['ignore', 'pipe', 'inherit'],
   });
-  const urls: string[] = [];
-  const waiting: Array<() => void> = [];
-  createInterface({ input: child.stdout! }).on('line', (line) => {
-    const match = SERVING_LINE.exec(line);
-    if (!match) return;
-    urls.push(match[1]!);
-    waiting.splice(0).forEach((wake) => wake());
-  });
+  const lines = servingLines(child);
   const instance: Running = {
     simRoot,
-    urls,
+    urls: lines.urls,
     child,
-    nextUrl(timeout) {
-      const count = urls.length;
-      return new Promise((done, fail) => {
-        const timer = setTimeout(() => fail(new Error(`no serving line ${count + 1} within ${timeout} ms`)), timeout);
-        const check = () => {
-          if (urls.length > count) {
-            clearTimeout(timer);
-            done(urls[count]!);
-          } else waiting.push(check);
-        };
-        check();
-      });
-    },
+    nextUrl: (timeout) => lines.next(timeout),
     installerRuns() {
       const log = join(simRoot, 'update-installer.log');
       return existsSync(log) ? readFileSync(log, 'utf8').split('\n').filter(Boolean) : [];
@@ -113,9 +91,7 @@ function start(serviceUrl = service.url): Promise<Running> {
 
 const overlay = (page: Page) => page.getByTestId('launch-overlay');
 
-async function openSettings(page: Page) {
-  await page.locator('nav.sidebar button', { hasText: 'Settings' }).click();
-}
+const openSettings = (page: Page) => goTo(page, 'Settings');
 
 test('no update: an equal or lower version lets the page open with no toast', async ({ page }) => {
   for (const version of ['0.1.79', '0.1.9']) {

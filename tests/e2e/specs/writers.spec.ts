@@ -1,15 +1,12 @@
 // Two writers on one machine at once: the page in serve mode applies and undoes its tweaks while
 // `korvane apply` and `korvane undo` run in a loop over other tweaks. Neither may lose the other's
 // activity-log lines or change-journal records.
-import { execFileSync, spawn } from 'node:child_process';
-import { dirname, join, resolve } from 'node:path';
-import { fileURLToPath } from 'node:url';
+import { spawn } from 'node:child_process';
 import { existsSync } from 'node:fs';
 import type { Page, TestInfo } from '@playwright/test';
-import { expect, serviceControl, test, type Instance } from '../support/instance';
-
-const repoRoot = resolve(dirname(fileURLToPath(import.meta.url)), '../../..');
-const korvaneExe = process.env.KORVANE_EXE ?? join(repoRoot, 'build/dev/korvane');
+import { card, goTo, openApp, useBuiltInCatalogue } from '../support/app';
+import { expect, test, type Instance } from '../support/instance';
+import { invoke, korvaneExe } from '../support/machine';
 
 // The page's batches are of two tweaks and the command line's of one or three, so a block's first
 // line ("Applying N tweaks…", "Undoing N tweaks...") tells its writer; the names tell the rest.
@@ -19,8 +16,7 @@ const LOOP_MS = 60_000;
 // One CLI run takes well under a second; this long means it hangs.
 const RUN_LIMIT_MS = 30_000;
 
-test.beforeEach(() => serviceControl({ fail: { '/api/tweaks': 503 } }));
-test.afterEach(() => serviceControl({ reset: true }));
+useBuiltInCatalogue();
 
 type Writer = 'page' | 'cli';
 interface Action {
@@ -53,18 +49,6 @@ function runKorvane(machine: Instance, args: string[]): Promise<RunResult> {
     });
   });
 }
-
-const invoke = (machine: Instance, ...args: string[]) =>
-  JSON.parse(
-    execFileSync(korvaneExe, ['invoke', ...args], {
-      env: { ...process.env, KORVANE_SIM_ROOT: machine.simRoot },
-      encoding: 'utf8',
-      stdio: ['ignore', 'pipe', 'pipe'],
-    }),
-  );
-
-const card = (page: Page, id: string) => page.locator(`[data-testid="tweak-card"][data-id="${id}"]`);
-const goTo = (page: Page, screen: string) => page.locator('nav.sidebar button', { hasText: screen }).click();
 
 /**
  * Waits for the progress dialog's end and closes it. The count shows with "All done!"; a wrong one
@@ -125,8 +109,7 @@ test('the page and `korvane apply`/`undo` in a loop for a minute: the log and th
     ...CLI_SETS.flat().map((id): [string, Writer] => [names[id]!, 'cli']),
   ]);
 
-  await page.goto(machine.url);
-  await expect(page.getByTestId('launch-overlay')).toHaveAttribute('data-state', 'lifted');
+  await openApp(page, machine);
   // The page's first batch makes the restore point, before the other writer starts.
   await pageApply(page, info);
   const pageActions: Action[] = [];
@@ -230,5 +213,5 @@ test('the page and `korvane apply`/`undo` in a loop for a minute: the log and th
   );
   expect(recorded).toEqual([...new Set(values)].sort());
   // And each value is as its tweak set it.
-  expect(invoke(machine, 'check_drift', JSON.stringify({ items: applied.map((id) => ({ id })) }))).toEqual([]);
+  expect(invoke(machine, 'check_drift', { items: applied.map((id) => ({ id })) })).toEqual([]);
 });

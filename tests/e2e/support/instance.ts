@@ -5,14 +5,10 @@
 import { execFileSync, spawn, type ChildProcess } from 'node:child_process';
 import { existsSync, mkdtempSync, readdirSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
 import { tmpdir } from 'node:os';
-import { dirname, join, resolve } from 'node:path';
-import { createInterface } from 'node:readline';
-import { fileURLToPath } from 'node:url';
+import { join } from 'node:path';
 import { test as base } from '@playwright/test';
-
-const repoRoot = resolve(dirname(fileURLToPath(import.meta.url)), '../../..');
-const korvaneExe = process.env.KORVANE_EXE ?? join(repoRoot, 'build/dev/korvane');
-const SERVING_LINE = /^Korvane is serving at (http:\/\/127\.0\.0\.1:\d+\/#token=[0-9a-f]{64})$/;
+import { korvaneExe } from './machine';
+import { servingLines } from './serve';
 
 export interface Instance {
   url: string;
@@ -36,24 +32,12 @@ function environment(simRoot: string, service = process.env.KORVANE_SERVICE): No
   };
 }
 
-function serve(simRoot: string, service?: string): Promise<{ child: ChildProcess; url: string }> {
+async function serve(simRoot: string, service?: string): Promise<{ child: ChildProcess; url: string }> {
   const child = spawn(korvaneExe, ['--serve', '--port', '0'], {
     env: environment(simRoot, service),
     stdio: ['ignore', 'pipe', 'inherit'],
   });
-  return new Promise((done, fail) => {
-    const timer = setTimeout(() => fail(new Error('korvane printed no serving line within 60 s')), 60_000);
-    createInterface({ input: child.stdout! }).on('line', (line) => {
-      const match = SERVING_LINE.exec(line);
-      if (!match) return;
-      clearTimeout(timer);
-      done({ child, url: match[1]! });
-    });
-    child.once('exit', (code) => {
-      clearTimeout(timer);
-      fail(new Error(`korvane exited (${code}) before it served`));
-    });
-  });
+  return { child, url: await servingLines(child).next() };
 }
 
 async function halt(child: ChildProcess): Promise<void> {
