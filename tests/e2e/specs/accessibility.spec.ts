@@ -123,6 +123,12 @@ test('from the keyboard alone: every screen, then a tweak queued, reviewed and a
   await page.keyboard.press('Enter');
   const review = page.getByRole('dialog', { name: 'Review Before Applying' });
   await expect(review).toBeVisible();
+  // The review takes the focus; Escape closes it and gives the focus back to the button that opened it.
+  expect(await review.evaluate((dialog) => dialog.contains(document.activeElement))).toBe(true);
+  await page.keyboard.press('Escape');
+  await expect(review).toHaveCount(0);
+  await page.keyboard.press('Enter');
+  await expect(review).toBeVisible();
   await tabTo(page, review.getByRole('button', { name: 'Apply Now' }), unringed);
   await page.keyboard.press('Enter');
   await expect(page.getByText('All done!')).toBeVisible();
