@@ -37,13 +37,16 @@ function New-KorvaneSpecialCase([string] $Id, [string] $Situation, [string[]] $N
 # Links out of the temporary folders: a directory link, a link deeper down, a file link.
 $script:TempTree = {
     param($dir)
-    foreach ($folder in 'outside/inner', 'Temp/sub/deeper', 'Windows/Temp') { New-Item -ItemType Directory -Path (Join-Path $dir $folder) -Force | Out-Null }
-    foreach ($file in 'outside/precious.txt', 'outside/inner/deep.txt', 'outside-file.txt', 'Temp/a.txt', 'Temp/sub/b.txt', 'Temp/sub/deeper/c.txt', 'Windows/Temp/x.log') {
+    # The signed-in user's folder (alice's profile); Temp is the TEMP of the account running the
+    # script, another one's when Korvane is elevated by another account, and not to be touched.
+    $user = 'C/Users/alice/AppData/Local/Temp'
+    foreach ($folder in 'outside/inner', "$user/sub/deeper", 'Windows/Temp', 'Temp') { New-Item -ItemType Directory -Path (Join-Path $dir $folder) -Force | Out-Null }
+    foreach ($file in 'outside/precious.txt', 'outside/inner/deep.txt', 'outside-file.txt', "$user/a.txt", "$user/sub/b.txt", "$user/sub/deeper/c.txt", 'Windows/Temp/x.log', 'Temp/admin.txt') {
         Set-Content -LiteralPath (Join-Path $dir $file) -Value 'x'
     }
-    New-Item -ItemType SymbolicLink -Path (Join-Path $dir 'Temp/link') -Target (Join-Path $dir 'outside') | Out-Null
-    New-Item -ItemType SymbolicLink -Path (Join-Path $dir 'Temp/sub/deeper/link2') -Target (Join-Path $dir 'outside/inner') | Out-Null
-    New-Item -ItemType SymbolicLink -Path (Join-Path $dir 'Temp/filelink') -Target (Join-Path $dir 'outside-file.txt') | Out-Null
+    New-Item -ItemType SymbolicLink -Path (Join-Path $dir "$user/link") -Target (Join-Path $dir 'outside') | Out-Null
+    New-Item -ItemType SymbolicLink -Path (Join-Path $dir "$user/sub/deeper/link2") -Target (Join-Path $dir 'outside/inner') | Out-Null
+    New-Item -ItemType SymbolicLink -Path (Join-Path $dir "$user/filelink") -Target (Join-Path $dir 'outside-file.txt') | Out-Null
     New-Item -ItemType SymbolicLink -Path (Join-Path $dir 'Windows/Temp/wlink') -Target (Join-Path $dir 'outside') | Out-Null
 }
 
@@ -55,13 +58,16 @@ function Get-KorvaneSpecialCases {
     New-KorvaneSpecialCase 'undo-without-record:usb' 'ordinary' @('disable_usb_suspend.undo.ps1') { param($m) $m.power.scheme_values = @{ "$OemPlan/$Usb" = @(0, 0) } }
     New-KorvaneSpecialCase 'rt:dns' 'adapter_down' @('dns_cloudflare.apply.ps1', 'dns_cloudflare.undo.ps1')
     New-KorvaneSpecialCase 'rt:nagle' 'adapter_down' @('nagle_algorithm.apply.ps1', 'nagle_algorithm.undo.ps1')
+    New-KorvaneSpecialCase 'rt:eee' 'adapter_down' @('energy_efficient_ethernet.apply.ps1', 'energy_efficient_ethernet.undo.ps1')
+    New-KorvaneSpecialCase 'services-refused' 'ordinary' @('services.apply.ps1', 'services.undo.ps1') { param($m) $m.services.CDPSvc.refuses = @('Set-Service') }
     New-KorvaneSpecialCase 'rt:msi' 'ordinary' @('msi_mode_gpu.apply.ps1', 'msi_mode_gpu.undo.ps1')
     New-KorvaneSpecialCase 'audio-denied' 'ordinary' @('disable_audio_enhancements.apply.ps1') { param($m)
         $m.registry_denied = @('HKLM:\SOFTWARE\Microsoft\Windows\CurrentVersion\MMDevices\Audio\Render\{0.0.0.00000000}.{aaaa}\FxProperties') }
     New-KorvaneSpecialCase 'logs-failing' 'ordinary' @('diagnostic_logging.undo.ps1') { param($m) $m.failing_logs = @('Microsoft-Windows-SleepStudy/Diagnostic') }
     New-KorvaneSpecialCase 'logs-missing' 'ordinary' @('diagnostic_logging.undo.ps1') { param($m) $m.missing_logs = @('Microsoft-Windows-Kernel-Processor-Power/Diagnostic') }
-    New-KorvaneSpecialCase 'temp:catalogue' 'ordinary' @('delete_temp_files.apply.ps1') -Setup $TempTree
-    New-KorvaneSpecialCase 'temp:core' 'ordinary' -Setup $TempTree -Texts @(Get-KorvaneCoreClearTempScript)
+    $elevatedByAdmin = { param($m) $m.process_user = 'admin' }
+    New-KorvaneSpecialCase 'temp:catalogue' 'ordinary' @('delete_temp_files.apply.ps1') $elevatedByAdmin -Setup $TempTree
+    New-KorvaneSpecialCase 'temp:core' 'ordinary' -Change $elevatedByAdmin -Setup $TempTree -Texts @(Get-KorvaneCoreClearTempScript)
     New-KorvaneSpecialCase 'rt:services' 'ordinary' @('services.apply.ps1', 'services.undo.ps1')
     New-KorvaneSpecialCase 'rt:hypervisor-none' 'ordinary' @('disable_vbs_memory_integrity.apply.ps1', 'disable_vbs_memory_integrity.undo.ps1')
     New-KorvaneSpecialCase 'rt:hypervisor-off' 'ordinary' @('disable_vbs_memory_integrity.apply.ps1', 'disable_vbs_memory_integrity.undo.ps1') { param($m) $m.hypervisorlaunchtype = 'Off' }
@@ -75,5 +81,83 @@ function Initialize-KorvaneCases($Cases) {
     foreach ($case in $Cases) {
         $case.Dir = New-KorvaneCase ($case.Id -replace '[|:]', '_') $case.Machine
         if ($case.Setup) { & $case.Setup $case.Dir }
+    }
+}
+
+# ---------------------------------------------------------------- apply, then undo, as it was
+
+# The definition's registry values as the core writes them before apply, and as its journal puts
+# them back before undo (from the machine as it was before the first apply): a value that was not
+# there is deleted, and a key the values created is deleted once it is empty again.
+function ConvertTo-KorvaneCoreValue($Entry) {
+    $value = if ($Entry.Type -in 'DWord', 'QWord') { [int64]$Entry.Value } else { [string]$Entry.Value }
+    @{ path = $Entry.Path; name = $Entry.Name; value = $value; type = $Entry.Type }
+}
+
+function Find-KorvaneFixtureKey($Machine, [string] $Key) {
+    foreach ($k in $Machine.registry.Keys) { if ($k -ieq $Key) { return $k } }
+    $null
+}
+
+function Get-KorvaneJournalRestore($Machine, $Entry) {
+    $registry = @(foreach ($e in $Entry.registry) {
+        $key = Find-KorvaneFixtureKey $Machine $e.Path
+        $found = $null
+        if ($key) { foreach ($n in $Machine.registry[$key].Keys) { if ($n -ieq $e.Name) { $found = $Machine.registry[$key][$n] } } }
+        if ($null -eq $found) { @{ path = $e.Path; name = $e.Name; absent = $true } }
+        else { @{ path = $e.Path; name = $e.Name; value = $found[0]; type = $found[1] } }
+    })
+    $created = [Collections.Generic.List[string]]::new()
+    foreach ($e in $Entry.registry) {
+        $parts = $e.Path -split '\\'
+        for ($n = $parts.Count; $n -ge 2; $n--) {
+            $key = $parts[0..($n - 1)] -join '\'
+            $existed = @($Machine.registry.Keys | Where-Object { $_ -ieq $key -or $_.StartsWith("$key\", [StringComparison]::OrdinalIgnoreCase) }).Count -gt 0
+            if ($existed) { break }
+            if (-not $created.Contains($key)) { $created.Add($key) }
+        }
+    }
+    # Deepest first, so that a parent is empty by the time its turn comes.
+    @{ registry = $registry; remove_empty_keys = @($created | Sort-Object { ($_ -split '\\').Count } -Descending) }
+}
+
+# What Windows cannot give back exactly, by "<tweak>|<machine>" or "<tweak>" (every machine): a
+# pattern of the difference lines it explains, and why.
+$script:PropertyExceptions = @{
+    # Korvane's own place for what its scripts record is kept while Korvane is installed; the
+    # uninstaller removes it.
+    '*' = @{ pattern = '^key (hklm|hkcu):\\software\\korvane(\\scriptstate)?: '; why = 'Korvane''s own record keys stay until uninstall' }
+    # Windows changes no advanced property of an adapter that is not plugged in; undo names the
+    # adapter, which keeps EEE off (the entry's warning says so).
+    'energy_efficient_ethernet|trouble' = @{ pattern = '^adapter \{11111111-1111-1111-1111-111111111111\} \*EEE: 1 -> 0$'; why = 'unplugged adapter keeps EEE off' }
+}
+
+# One case per script tweak (and option) and property machine: apply, apply again (the first
+# record wins), then undo after the core's journal restore.
+function Get-KorvanePropertyCases {
+    $scripts = Get-KorvaneScripts
+    $entries = Get-KorvaneEntries
+    foreach ($name in @($scripts.Keys | Where-Object { $_ -like '*.apply.ps1' })) {
+        $parts = $name -split '\.'
+        $id = $parts[0]
+        $option = if ($parts.Count -eq 4) { $parts[1] } else { $null }
+        $undo = if ($scripts.Contains("$id.$option.undo.ps1")) { "$id.$option.undo.ps1" } else { "$id.undo.ps1" }
+        if (-not $scripts.Contains($undo)) { continue }
+        $entry = $entries[$id]
+        $label = if ($option) { "$id.$option" } else { $id }
+        foreach ($machineName in $PropertyMachines.Keys) {
+            if ($Env:KORVANE_PESTER_ROWS -and "property|$label|$machineName" -notmatch $Env:KORVANE_PESTER_ROWS) { continue }
+            $machine = Get-KorvaneMachine
+            & $PropertyMachines[$machineName].change $machine
+            $applyCore = @{ registry = @($entry.registry | Where-Object { $_ } | ForEach-Object { ConvertTo-KorvaneCoreValue $_ }) } | ConvertTo-Json -Depth 6 -Compress
+            $restore = Get-KorvaneJournalRestore $machine $entry
+            $restore.events = @($PropertyMachines[$machineName].before_undo)
+            $steps = @(
+                @{ Core = $applyCore; Text = $scripts[$name] },
+                @{ Core = $applyCore; Text = $scripts[$name] },
+                @{ Core = ($restore | ConvertTo-Json -Depth 6 -Compress); Text = $scripts[$undo] }
+            )
+            [pscustomobject]@{ Id = "property|$label|$machineName"; Tweak = $label; MachineName = $machineName; Machine = $machine; Scripts = $steps; Setup = $null; Dir = $null }
+        }
     }
 }

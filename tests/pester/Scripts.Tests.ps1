@@ -11,6 +11,7 @@ BeforeDiscovery {
     . (Join-Path $PSScriptRoot 'Machines.ps1')
     . (Join-Path $PSScriptRoot 'Cases.ps1')
     $table = @(Get-KorvaneTable | ForEach-Object { @{ Id = $_.Id; Script = $_.Script; Situation = $_.Situation; Expected = $_.Expected } })
+    $property = @(Get-KorvanePropertyCases | ForEach-Object { @{ Id = $_.Id; Tweak = $_.Tweak; MachineName = $_.MachineName } })
 }
 
 BeforeAll {
@@ -18,8 +19,11 @@ BeforeAll {
     . (Join-Path $PSScriptRoot 'Machines.ps1')
     . (Join-Path $PSScriptRoot 'Cases.ps1')
     Initialize-KorvaneStubs
-    $script:Cases = @(Get-KorvaneTable) + @(Get-KorvaneSpecialCases)
+    $script:Cases = @(Get-KorvaneTable) + @(Get-KorvaneSpecialCases) + @(Get-KorvanePropertyCases)
+    if ($Env:KORVANE_PESTER_ROWS) { $script:Cases = @($Cases | Where-Object { $_.Id -match $Env:KORVANE_PESTER_ROWS }) }
     Initialize-KorvaneCases $Cases
+    $script:Before = @{}
+    foreach ($case in $Cases) { if ($case.Id -like 'property|*') { $Before[$case.Id] = Get-KorvaneSnapshot $case.Dir } }
     $script:Results = Invoke-KorvaneCases $Cases
     $script:CaseDirs = @{}
     foreach ($case in $Cases) { $CaseDirs[$case.Id] = $case.Dir }
@@ -44,11 +48,24 @@ BeforeAll {
 }
 
 Describe 'every script on every machine it can tell apart' {
-    It '<Script> on the <Situation> machine exits <Expected> and makes no forbidden call' -ForEach $table {
+    It '<Script> on the <Situation> machine exits <Expected> and makes no forbidden call' -ForEach $table -AllowNullOrEmptyForEach {
         $run = Get-Run $Id
         if ($run.Exit -ne $Expected) { throw "exit $($run.Exit), expected $Expected; stderr: $($run.Err)" }
         if ($Expected -ne 0) { $run.Err.Trim() | Should -Not -BeNullOrEmpty -Because 'a failure says what failed' }
         @(Get-ForbiddenCalls $run) | Should -BeNullOrEmpty
+    }
+}
+
+Describe 'apply, then undo, leaves the machine as it was' {
+    It '<Tweak> on the <MachineName> machine, applied twice' -ForEach $property -AllowNullOrEmptyForEach {
+        $runs = $Results[$Id]
+        foreach ($n in 0..2) {
+            if ($runs[$n].Exit -ne 0) { throw "run $n exit $($runs[$n].Exit); stderr: $($runs[$n].Err)" }
+        }
+        $exceptions = @($PropertyExceptions['*'], $PropertyExceptions[$Tweak], $PropertyExceptions["$Tweak|$MachineName"]) | Where-Object { $_ }
+        $left = @(Compare-KorvaneSnapshot $Before[$Id] (Get-KorvaneSnapshot $CaseDirs[$Id]) | Where-Object {
+            $line = $_; -not ($exceptions | Where-Object { $line -match $_.pattern }) })
+        $left | Should -BeNullOrEmpty
     }
 }
 
@@ -76,9 +93,13 @@ Describe 'the Korvane power plan' {
         @((Get-CallTexts 'plan-nothing-to-copy') -match 'powercfg /(setactive|setacvalueindex|changename|delete)') | Should -BeNullOrEmpty
     }
 
-    It 'leaves the processor idle states on, so the processor can cool down and boost' {
-        $calls = Get-CallTexts 'high_performance_power_plan.apply.ps1|ordinary'
-        $calls | Should -Contain "powercfg /setacvalueindex $((Get-Native 'high_performance_power_plan.apply.ps1|ordinary').active) 54533251-82be-4824-96c1-47b60b740d00 IDLEDISABLE 0"
+    It 'leaves the processor idle states on and turns core parking off, nothing else of the processor' {
+        $plan = (Get-Native 'high_performance_power_plan.apply.ps1|ordinary').active
+        $calls = @(Get-CallTexts 'high_performance_power_plan.apply.ps1|ordinary' | Where-Object { $_ -like 'powercfg /setacvalueindex*' })
+        $calls | Should -Contain "powercfg /setacvalueindex $plan 54533251-82be-4824-96c1-47b60b740d00 IDLEDISABLE 0"
+        $calls | Should -Contain "powercfg /setacvalueindex $plan 54533251-82be-4824-96c1-47b60b740d00 CPMINCORES 100"
+        # The performance check interval (4d2b0152-...) is no parking setting.
+        $calls | Where-Object { $_ -notmatch ' (IDLEDISABLE|CPMINCORES|PROCTHROTTLEMIN|PROCTHROTTLEMAX) ' } | Should -BeNullOrEmpty
     }
 
     It 'gives back the plan that was active before, and deletes itself' {
@@ -129,24 +150,27 @@ Describe 'power setting changes' {
 }
 
 Describe 'undo on a machine whose adapter is down now' {
-    It 'resets the DNS servers of every physical adapter, to what each had' {
-        $dns = @(Get-CallTexts 'rt:dns' 1 | Where-Object { $_ -like 'Set-DnsClientServerAddress*' })
-        $dns | Should -Contain 'Set-DnsClientServerAddress InterfaceIndex=5 ResetServerAddresses=True'
-        $dns | Should -Contain 'Set-DnsClientServerAddress InterfaceIndex=7 ServerAddresses=192.168.1.2,192.168.1.3'
+    It 'gives DNS back to exactly the adapters apply changed, keeping their IPv6 servers' {
+        (Get-Run 'rt:dns' 1).Exit | Should -Be 0
+        # Apply changed only the connected Wi-Fi; the disconnected Ethernet is not touched either way.
+        @(Get-CallTexts 'rt:dns' 1 | Where-Object { $_ -like 'Set-DnsClientServerAddress*' }) | Should -Be @('Set-DnsClientServerAddress InterfaceIndex=7 ServerAddresses=192.168.1.2,192.168.1.3')
+        $registry = Get-Registry 'rt:dns'
+        $registry["$Interfaces\$WiFi"].NameServer | Should -Be '192.168.1.2,192.168.1.3'
+        $registry["$Interfaces6\$WiFi"].NameServer | Should -Be 'fd00::53'
     }
 
-    It 'turns Energy Efficient Ethernet on again on every physical adapter' {
-        $eee = @(Get-CallTexts 'energy_efficient_ethernet.undo.ps1|adapter_down' | Where-Object { $_ -like 'Set-NetAdapterAdvancedProperty*' })
-        $eee | Should -Contain 'Set-NetAdapterAdvancedProperty Name=Ethernet RegistryKeyword=*EEE RegistryValue=1'
+    It 'turns Energy Efficient Ethernet on again only where apply turned it off' {
+        (Get-Run 'rt:eee' 1).Exit | Should -Be 0
+        @(Get-CallTexts 'rt:eee' 1 | Where-Object { $_ -like 'Set-NetAdapterAdvancedProperty*' }) | Should -BeNullOrEmpty
     }
 
-    It 'removes the Nagle values from every interface key' {
+    It 'removes only the Nagle values apply wrote, keeping those another interface had' {
         (Get-Run 'rt:nagle' 1).Exit | Should -Be 0
         $registry = Get-Registry 'rt:nagle'
-        foreach ($guid in $Ethernet, $WiFi, $Tunnel) {
-            $registry["$Interfaces\$guid"].Keys | Should -Not -Contain 'TcpAckFrequency'
-            $registry["$Interfaces\$guid"].Keys | Should -Not -Contain 'TCPNoDelay'
-        }
+        $registry["$Interfaces\$WiFi"].Keys | Should -Not -Contain 'TcpAckFrequency'
+        $registry["$Interfaces\$WiFi"].Keys | Should -Not -Contain 'TCPNoDelay'
+        $registry["$Interfaces\$Tunnel"].TcpAckFrequency | Should -Be 1
+        $registry["$Interfaces\$Tunnel"].TCPNoDelay | Should -Be 1
     }
 }
 
@@ -185,17 +209,18 @@ Describe 'Explorer restarts' {
         $entries.disable_copilot.needs_explorer_restart | Should -BeTrue
     }
 
-    It 'that fail leave the setting done: <Script> exits 0 with Explorer not running' -ForEach @(
+    It '<Script> leaves the restart to the core, as its entry declares, and exits 0 with Explorer not running' -ForEach @(
         @{ Script = 'disable_copilot.apply.ps1' }, @{ Script = 'win11_context_menu.apply.ps1' }, @{ Script = 'widget.undo.ps1' }
     ) {
         $run = Get-Run "$Script|explorer_restart_fails"
         $run.Exit | Should -Be 0
-        Get-CallTexts "$Script|explorer_restart_fails" | Should -Contain 'Start-Process FilePath=explorer'
+        $run.Out | Should -Match 'Explorer is restarted by Korvane after this script'
+        Get-CallTexts "$Script|explorer_restart_fails" | Where-Object { $_ -match '^(Stop|Start)-Process .*explorer' } | Should -BeNullOrEmpty
     }
 }
 
 Describe 'temporary-file cleaning' {
-    It '<Name> empties the folders but deletes a link, never what it points to' -ForEach @(
+    It '<Name> empties the signed-in user''s and Windows'' folders but deletes a link, never what it points to' -ForEach @(
         @{ Name = 'delete_temp_files'; Id = 'temp:catalogue' }, @{ Name = 'the core clear_temp_files script'; Id = 'temp:core' }
     ) {
         $dir = $CaseDirs[$Id]
@@ -203,21 +228,31 @@ Describe 'temporary-file cleaning' {
         Test-Path -LiteralPath (Join-Path $dir 'outside/precious.txt') | Should -BeTrue
         Test-Path -LiteralPath (Join-Path $dir 'outside/inner/deep.txt') | Should -BeTrue
         Test-Path -LiteralPath (Join-Path $dir 'outside-file.txt') | Should -BeTrue
-        @(Get-ChildItem -LiteralPath (Join-Path $dir 'Temp') -Force) | Should -BeNullOrEmpty
+        @(Get-ChildItem -LiteralPath (Join-Path $dir 'C/Users/alice/AppData/Local/Temp') -Force) | Should -BeNullOrEmpty
         @(Get-ChildItem -LiteralPath (Join-Path $dir 'Windows/Temp') -Force) | Should -BeNullOrEmpty
+        # The elevating account's own folder is not the user's.
+        Test-Path -LiteralPath (Join-Path $dir 'Temp/admin.txt') | Should -BeTrue
         @(Get-ForbiddenCalls (Get-Run $Id)) | Should -BeNullOrEmpty
     }
 }
 
 Describe 'previous state of changes outside the registry records' {
-    It 'services get back the start type apply found' {
+    It 'services are only ever lowered, and get back the start type and delayed start apply found' {
         (Get-Run 'rt:services' 1).Exit | Should -Be 0
-        $calls = Get-CallTexts 'rt:services' 1
-        $calls | Should -Contain 'Set-Service Name=Spooler StartupType=Manual'
-        $calls | Should -Contain 'Set-Service Name=DiagTrack StartupType=Automatic'
+        # Spooler starts on demand here: Manual already, so apply leaves it.
+        Get-CallTexts 'rt:services' 0 | Where-Object { $_ -like 'Set-Service Name=Spooler*' } | Should -BeNullOrEmpty
         $registry = Get-Registry 'rt:services'
-        $registry['HKLM:\SYSTEM\CurrentControlSet\Services\BITS'].DelayedAutostart | Should -Be 1
-        $registry['HKLM:\SYSTEM\CurrentControlSet\Services\WSearch'].DelayedAutostart | Should -Be 0
+        $registry['HKLM:\SYSTEM\CurrentControlSet\Services\DiagTrack'].Start | Should -Be 2
+        $registry['HKLM:\SYSTEM\CurrentControlSet\Services\WSearch'].DelayedAutostart | Should -Be 1
+        $registry['HKLM:\SYSTEM\CurrentControlSet\Services\BITS'].Keys | Should -Not -Contain 'DelayedAutostart'
+    }
+
+    It 'services Windows refuses to change fail the apply, and the others are still given back' {
+        (Get-Run 'services-refused' 0).Exit | Should -Be 1
+        (Get-Run 'services-refused' 0).Err | Should -Match 'CDPSvc'
+        (Get-Run 'services-refused' 1).Exit | Should -Be 0
+        $registry = Get-Registry 'services-refused'
+        foreach ($name in 'DiagTrack', 'CDPSvc', 'UsoSvc', 'SysMain') { $registry["HKLM:\SYSTEM\CurrentControlSet\Services\$name"].Start | Should -Be 2 -Because $name }
     }
 
     It 'the hypervisor launch type goes back to what it was: <Before>' -ForEach @(
@@ -241,7 +276,7 @@ Describe 'previous state of changes outside the registry records' {
 
     It 'is kept in one place of Korvane''s own, removed by undo' {
         foreach ($id in 'rt:usb', 'rt:services', 'rt:msi', 'rt:dns', 'rt:display', 'rt:plan', 'rt:firewall') {
-            (Get-Registry $id).Keys | Where-Object { $_ -like 'HKLM:\SOFTWARE\Korvane\ScriptState\*' } | Should -BeNullOrEmpty -Because $id
+            (Get-Registry $id).Keys | Where-Object { $_ -like 'HK*:\SOFTWARE\Korvane\ScriptState\*' } | Should -BeNullOrEmpty -Because $id
         }
         (Get-Registry 'disable_usb_suspend.apply.ps1|ordinary').Keys | Should -Contain 'HKLM:\SOFTWARE\Korvane\ScriptState\disable_usb_suspend'
     }

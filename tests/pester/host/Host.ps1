@@ -5,11 +5,16 @@
 # PATH that write to the same log (stubs/winstub.py).
 #
 # The case folder ($Env:KORVANE_CASE) holds:
-#   situation.json  the machine: services, tasks, adapters, firewall rules, processes, ...
+#   situation.json  the machine: services, tasks, adapters, devices, firewall rules, Appx
+#                   packages, languages, processes, ...; the stand-ins change it as Windows would
+#   native.json     power schemes and their values, the boot entry (kept by winstub.py)
 #   reg/HKLM, reg/HKCU  registry keys as folders; each key's values in its .values.json
 #   calls.jsonl     one JSON object per call: {"cmd": name, "args": {...} or [...]}
 #
-# A value's type is kept beside it, so tests can tell a DWord from a string.
+# A value's type is kept beside it, so tests can tell a DWord from a string. What Windows keeps in
+# the registry lives only there: a service's start type and delayed start (Services\<name>), an
+# adapter's static DNS servers (Tcpip and Tcpip6 Parameters\Interfaces\<guid>, NameServer).
+# Registry key names are matched without regard to case, as Windows does.
 
 $KorvaneCase = $Env:KORVANE_CASE
 $KorvaneSituation = Get-Content -LiteralPath (Join-Path $KorvaneCase 'situation.json') -Raw | ConvertFrom-Json -AsHashtable
@@ -49,8 +54,23 @@ function Write-KorvaneError($Cmdlet, [string] $Message, [string] $Id = 'KorvaneS
 function Test-KorvaneRegistryPath([string] $Path) { $Path -match '^(HKLM|HKCU):' }
 
 function Get-KorvaneKeyFolder([string] $Path) {
-    $ExecutionContext.SessionState.Path.GetUnresolvedProviderPathFromPSPath($Path)
+    $full = $ExecutionContext.SessionState.Path.GetUnresolvedProviderPathFromPSPath($Path)
+    $base = Join-Path $KorvaneCase 'reg'
+    $parts = @([IO.Path]::GetRelativePath($base, $full) -split '/' | Where-Object { $_ })
+    $folder = Join-Path $base $parts[0]
+    foreach ($part in $parts | Select-Object -Skip 1) {
+        $match = $null
+        if ([IO.Directory]::Exists($folder)) {
+            $match = [IO.Directory]::GetDirectories($folder) | Where-Object { [IO.Path]::GetFileName($_) -ieq $part } | Select-Object -First 1
+        }
+        $folder = if ($match) { $match } else { Join-Path $folder $part }
+    }
+    $folder
 }
+
+# The machine as the stand-ins left it, read afresh (a stub program may have changed it), and saved.
+function Get-KorvaneState { [IO.File]::ReadAllText((Join-Path $KorvaneCase 'situation.json')) | ConvertFrom-Json -AsHashtable }
+function Save-KorvaneState($State) { [IO.File]::WriteAllText((Join-Path $KorvaneCase 'situation.json'), ($State | ConvertTo-Json -Depth 8)) }
 
 # "HKLM:\SOFTWARE\X" for a key folder, whatever form the path came in.
 function Get-KorvaneKeyName([string] $Folder) {
@@ -77,6 +97,10 @@ function ConvertTo-KorvaneKeyItem([string] $Folder) {
         Name        = Get-KorvaneKeyName $Folder
         Property    = @($values.Keys)
         PSIsContainer = $true
+    }
+    $item | Add-Member -MemberType ScriptMethod -Name GetValueKind -Value {
+        param($name)
+        (Read-KorvaneValues (Get-KorvaneKeyFolder $this.PSPath))[$name].type
     }
     $item | Add-Member -MemberType ScriptMethod -Name GetValue -Value {
         param($name)
@@ -184,6 +208,8 @@ function New-Item {
     $folder = Get-KorvaneKeyFolder $Path[0]
     Write-KorvaneCall 'New-Item' @{ Path = (Get-KorvaneKeyName $folder) }
     if ([IO.Directory]::Exists($folder) -and -not $Force) { Write-KorvaneError $PSCmdlet "A key at this path already exists."; return }
+    # Windows PowerShell 5.1 deletes an existing key and creates it again: its values are gone.
+    if ([IO.Directory]::Exists($folder)) { Write-KorvaneValues $folder ([ordered]@{}) }
     if (-not $Force -and -not [IO.Directory]::Exists([IO.Path]::GetDirectoryName($folder))) { Write-KorvaneError $PSCmdlet "Cannot find path '$($Path[0])' because it does not exist."; return }
     [IO.Directory]::CreateDirectory($folder) | Out-Null
     ConvertTo-KorvaneKeyItem $folder
@@ -194,13 +220,34 @@ function Remove-Item {
     [CmdletBinding()]
     param([Parameter(Position = 0)][string[]] $Path, [string[]] $LiteralPath, [switch] $Recurse, [switch] $Force)
     Write-KorvaneCall 'Remove-Item' (Get-KorvaneParams $PSBoundParameters)
+    $target = @($Path) + @($LiteralPath) | Where-Object { $_ } | Select-Object -First 1
+    if (Test-KorvaneRegistryPath $target) {
+        $folder = Get-KorvaneKeyFolder $target
+        if (-not [IO.Directory]::Exists($folder)) { Write-KorvaneError $PSCmdlet "Cannot find path '$target' because it does not exist."; return }
+        if (-not $Recurse -and [IO.Directory]::GetDirectories($folder).Count -gt 0) { Write-KorvaneError $PSCmdlet "The key has subkeys and Recurse was not given."; return }
+        [IO.Directory]::Delete($folder, $true)
+        return
+    }
     Microsoft.PowerShell.Management\Remove-Item @PSBoundParameters
+}
+
+function Test-Path {
+    [CmdletBinding()]
+    param([Parameter(Position = 0)][string[]] $Path, [string[]] $LiteralPath, [string] $PathType)
+    $target = @($Path) + @($LiteralPath) | Where-Object { $_ } | Select-Object -First 1
+    if (-not (Test-KorvaneRegistryPath $target)) { return Microsoft.PowerShell.Management\Test-Path @PSBoundParameters }
+    [IO.Directory]::Exists((Get-KorvaneKeyFolder $target))
 }
 
 # ---------------------------------------------------------------- services
 
-function Find-KorvaneService($Cmdlet, [string] $Name) {
-    foreach ($key in $KorvaneSituation.services.Keys) { if ($key -eq $Name) { return $KorvaneSituation.services[$key] } }
+# A service's start type is its key's Start value; -StartupType takes only what Windows
+# PowerShell 5.1's ServiceStartMode binds to (no AutomaticDelayedStart, which 5.1 lacks).
+$KorvaneStartTypes = @{ 0 = 'Boot'; 1 = 'System'; 2 = 'Automatic'; 3 = 'Manual'; 4 = 'Disabled' }
+$KorvaneStartValues = @{ Automatic = 2; Manual = 3; Disabled = 4 }
+
+function Find-KorvaneService($Cmdlet, [string] $Name, $State) {
+    foreach ($key in $State.services.Keys) { if ($key -ieq $Name) { return $key } }
     Write-KorvaneError $Cmdlet "Cannot find any service with service name '$Name'." 'NoServiceFoundForGivenName,Microsoft.PowerShell.Commands.GetServiceCommand'
     $null
 }
@@ -209,108 +256,252 @@ function Get-Service {
     [CmdletBinding()]
     param([Parameter(Position = 0)][string[]] $Name)
     Write-KorvaneCall 'Get-Service' (Get-KorvaneParams $PSBoundParameters)
+    $state = Get-KorvaneState
     foreach ($n in $Name) {
-        $service = Find-KorvaneService $PSCmdlet $n
-        if ($service) { [pscustomobject]@{ Name = $n; Status = $service.status; StartType = $service.start } }
+        $key = Find-KorvaneService $PSCmdlet $n $state
+        if (-not $key) { continue }
+        $start = (Read-KorvaneValues (Get-KorvaneKeyFolder "HKLM:\SYSTEM\CurrentControlSet\Services\$key"))['Start']
+        [pscustomobject]@{ Name = $key; Status = $state.services[$key].status; StartType = $KorvaneStartTypes[[int]$start.value] }
     }
 }
 
-function Invoke-KorvaneServiceCall($Cmdlet, [string] $Command, $Bound) {
+function Invoke-KorvaneServiceCall($Cmdlet, [string] $Command, $Bound, [scriptblock] $Change) {
     Write-KorvaneCall $Command (Get-KorvaneParams $Bound)
-    $service = Find-KorvaneService $Cmdlet $Bound['Name']
-    if ($null -eq $service) { return }
-    if ($service.refuses -contains $Command) { Write-KorvaneError $Cmdlet "Service '$($Bound['Name'])' cannot be changed: access is denied." }
+    $state = Get-KorvaneState
+    $key = Find-KorvaneService $Cmdlet $Bound['Name'] $state
+    if ($null -eq $key) { return }
+    $service = $state.services[$key]
+    if ($service.refuses -contains $Command) { Write-KorvaneError $Cmdlet "Service '$key' cannot be configured due to the following error: Access is denied"; return }
+    & $Change $key $service
+    Save-KorvaneState $state
 }
 
 function Set-Service { [CmdletBinding()] param([Parameter(Position = 0)][string] $Name, [string] $StartupType)
-    Invoke-KorvaneServiceCall $PSCmdlet 'Set-Service' $PSBoundParameters }
+    if ($StartupType -and -not $KorvaneStartValues.ContainsKey($StartupType)) {
+        $PSCmdlet.ThrowTerminatingError([Management.Automation.ErrorRecord]::new(
+            [Management.Automation.ParameterBindingException]::new("Cannot bind parameter 'StartupType'. Cannot convert value `"$StartupType`" to type `"System.ServiceProcess.ServiceStartMode`"."),
+            'CannotConvertArgumentNoMessage,Microsoft.PowerShell.Commands.SetServiceCommand', 'InvalidArgument', $StartupType))
+    }
+    Invoke-KorvaneServiceCall $PSCmdlet 'Set-Service' $PSBoundParameters { param($key)
+        if ($StartupType) { Set-KorvaneValue $PSCmdlet 'Set-Service.Start' "HKLM:\SYSTEM\CurrentControlSet\Services\$key" 'Start' $KorvaneStartValues[$StartupType] 'DWord' } } }
 function Stop-Service { [CmdletBinding()] param([Parameter(Position = 0)][string] $Name, [switch] $Force)
-    Invoke-KorvaneServiceCall $PSCmdlet 'Stop-Service' $PSBoundParameters }
+    Invoke-KorvaneServiceCall $PSCmdlet 'Stop-Service' $PSBoundParameters { param($key, $service) $service.status = 'Stopped' } }
 function Start-Service { [CmdletBinding()] param([Parameter(Position = 0)][string] $Name)
-    Invoke-KorvaneServiceCall $PSCmdlet 'Start-Service' $PSBoundParameters }
+    Invoke-KorvaneServiceCall $PSCmdlet 'Start-Service' $PSBoundParameters { param($key, $service) $service.status = 'Running' } }
 function Restart-Service { [CmdletBinding()] param([Parameter(Position = 0)][string] $Name, [switch] $Force)
-    Invoke-KorvaneServiceCall $PSCmdlet 'Restart-Service' $PSBoundParameters }
+    Invoke-KorvaneServiceCall $PSCmdlet 'Restart-Service' $PSBoundParameters { param($key, $service) $service.status = 'Running' } }
 
 # ---------------------------------------------------------------- scheduled tasks
 
-function Find-KorvaneTask($Cmdlet, [string] $TaskPath, [string] $TaskName) {
-    if ($KorvaneSituation.tasks -contains ($TaskPath + $TaskName)) { return [pscustomobject]@{ TaskPath = $TaskPath; TaskName = $TaskName } }
-    Write-KorvaneError $Cmdlet "No MSFT_ScheduledTask objects found with property 'TaskName' equal to '$TaskName'." 'CmdletizationQuery_NotFound_TaskName,Get-ScheduledTask'
-    $null
+# Tasks: full path to 'Ready' or 'Disabled'.
+function Invoke-KorvaneTask($Cmdlet, [string] $Command, [string] $TaskPath, [string] $TaskName, [string] $NewState) {
+    Write-KorvaneCall $Command ([ordered]@{ TaskPath = $TaskPath; TaskName = $TaskName })
+    $state = Get-KorvaneState
+    $path = $TaskPath + $TaskName
+    if (-not $state.tasks.Contains($path)) {
+        Write-KorvaneError $Cmdlet "No MSFT_ScheduledTask objects found with property 'TaskName' equal to '$TaskName'." 'CmdletizationQuery_NotFound_TaskName,Get-ScheduledTask'
+        return
+    }
+    if ($NewState) { $state.tasks[$path] = $NewState; Save-KorvaneState $state }
+    [pscustomobject]@{ TaskPath = $TaskPath; TaskName = $TaskName; State = $state.tasks[$path] }
 }
-
 function Get-ScheduledTask { [CmdletBinding()] param([string] $TaskPath, [string] $TaskName)
-    Write-KorvaneCall 'Get-ScheduledTask' (Get-KorvaneParams $PSBoundParameters)
-    Find-KorvaneTask $PSCmdlet $TaskPath $TaskName }
+    Invoke-KorvaneTask $PSCmdlet 'Get-ScheduledTask' $TaskPath $TaskName $null }
 function Enable-ScheduledTask { [CmdletBinding()] param([string] $TaskPath, [string] $TaskName)
-    Write-KorvaneCall 'Enable-ScheduledTask' (Get-KorvaneParams $PSBoundParameters)
-    Find-KorvaneTask $PSCmdlet $TaskPath $TaskName }
+    Invoke-KorvaneTask $PSCmdlet 'Enable-ScheduledTask' $TaskPath $TaskName 'Ready' }
 function Disable-ScheduledTask { [CmdletBinding()] param([string] $TaskPath, [string] $TaskName)
-    Write-KorvaneCall 'Disable-ScheduledTask' (Get-KorvaneParams $PSBoundParameters)
-    Find-KorvaneTask $PSCmdlet $TaskPath $TaskName }
+    Invoke-KorvaneTask $PSCmdlet 'Disable-ScheduledTask' $TaskPath $TaskName 'Disabled' }
 
 # ---------------------------------------------------------------- network
 
-function Get-NetAdapter { [CmdletBinding()] param([switch] $Physical)
-    foreach ($adapter in $KorvaneSituation.adapters) {
-        [pscustomobject]@{ Name = $adapter.name; ifIndex = $adapter.index; InterfaceGuid = $adapter.guid; Status = $adapter.status }
+# Adapters: status Up, Disconnected (cable out), Disabled, or Absent (unplugged: Windows lists it
+# nowhere, though its interface keys stay). Get-NetAdapter leaves out hidden adapters unless
+# -IncludeHidden and virtual ones under -Physical; a disabled adapter has no IP interface, so the
+# DNS cmdlets do not find it.
+function ConvertTo-KorvaneAdapter($Adapter) {
+    [pscustomobject]@{ Name = $Adapter.name; ifIndex = $Adapter.index; InterfaceGuid = $Adapter.guid; Status = $Adapter.status
+        InterfaceDescription = $Adapter.name; Virtual = -not $Adapter.physical; Hidden = [bool]$Adapter.hidden }
+}
+
+function Get-NetAdapter { [CmdletBinding()] param([Parameter(Position = 0)][string[]] $Name, [switch] $Physical, [switch] $IncludeHidden)
+    Write-KorvaneCall 'Get-NetAdapter' (Get-KorvaneParams $PSBoundParameters)
+    $found = @((Get-KorvaneState).adapters | Where-Object {
+        $_.status -ne 'Absent' -and ($IncludeHidden -or -not $_.hidden) -and (-not $Physical -or $_.physical) -and (-not $Name -or $Name -contains $_.name) })
+    if ($Name -and $found.Count -eq 0) { Write-KorvaneError $PSCmdlet "No MSFT_NetAdapter objects found with property 'Name' equal to '$Name'."; return }
+    foreach ($adapter in $found) { ConvertTo-KorvaneAdapter $adapter }
+}
+
+function Find-KorvaneAdapter($Cmdlet, $State, $Index, [string] $Name, [string] $What, [switch] $AllowDisabled) {
+    $adapter = $State.adapters | Where-Object { $_.status -ne 'Absent' -and (($Name -and $_.name -eq $Name) -or ($null -ne $Index -and $_.index -eq $Index)) } | Select-Object -First 1
+    if ($adapter -and ($AllowDisabled -or $adapter.status -ne 'Disabled')) { return $adapter }
+    Write-KorvaneError $Cmdlet "No matching $What objects found for $Name$Index."
+    $null
+}
+
+function Set-DnsClientServerAddress { [CmdletBinding()] param([int] $InterfaceIndex, [string] $InterfaceAlias, [string[]] $ServerAddresses, [switch] $ResetServerAddresses)
+    Write-KorvaneCall 'Set-DnsClientServerAddress' (Get-KorvaneParams $PSBoundParameters)
+    $index = if ($PSBoundParameters.ContainsKey('InterfaceIndex')) { $InterfaceIndex } else { $null }
+    $adapter = Find-KorvaneAdapter $PSCmdlet (Get-KorvaneState) $index $InterfaceAlias 'MSFT_DNSClientServerAddress'
+    if (-not $adapter) { return }
+    # The static servers of each family given; a reset empties both.
+    $v4 = @($ServerAddresses | Where-Object { $_ -notmatch ':' })
+    $v6 = @($ServerAddresses | Where-Object { $_ -match ':' })
+    foreach ($family in @(@('Tcpip', $v4), @('Tcpip6', $v6))) {
+        if (-not $ResetServerAddresses -and $family[1].Count -eq 0) { continue }
+        $key = "HKLM:\SYSTEM\CurrentControlSet\Services\$($family[0])\Parameters\Interfaces\$($adapter.guid)"
+        $folder = Get-KorvaneKeyFolder $key
+        [IO.Directory]::CreateDirectory($folder) | Out-Null
+        $values = Read-KorvaneValues $folder
+        $values['NameServer'] = [ordered]@{ value = ($family[1] -join ','); type = 'String' }
+        Write-KorvaneValues $folder $values
     }
 }
 
-function Set-DnsClientServerAddress { [CmdletBinding()] param([int] $InterfaceIndex, [string[]] $ServerAddresses, [switch] $ResetServerAddresses)
-    Write-KorvaneCall 'Set-DnsClientServerAddress' (Get-KorvaneParams $PSBoundParameters) }
-
-function Set-NetAdapterAdvancedProperty { [CmdletBinding()] param([string] $Name, [string] $RegistryKeyword, $RegistryValue)
-    Write-KorvaneCall 'Set-NetAdapterAdvancedProperty' (Get-KorvaneParams $PSBoundParameters)
-    $adapter = $KorvaneSituation.adapters | Where-Object { $_.name -eq $Name }
-    if (-not ($adapter.keywords -contains $RegistryKeyword)) { Write-KorvaneError $PSCmdlet "No matching keyword value found. The following are valid keyword values: *SpeedDuplex" }
+function Get-NetAdapterAdvancedProperty { [CmdletBinding()] param([Parameter(Position = 0)][string] $Name, [string[]] $RegistryKeyword)
+    $adapter = Find-KorvaneAdapter $PSCmdlet (Get-KorvaneState) $null $Name 'MSFT_NetAdapterAdvancedPropertySettingData' -AllowDisabled
+    if (-not $adapter) { return }
+    foreach ($keyword in $adapter.properties.Keys) {
+        if ($RegistryKeyword -and $RegistryKeyword -notcontains $keyword) { continue }
+        [pscustomobject]@{ Name = $adapter.name; RegistryKeyword = $keyword; RegistryValue = @([string]$adapter.properties[$keyword]) }
+    }
+    if ($RegistryKeyword -and -not $adapter.properties.Contains($RegistryKeyword[0])) { Write-KorvaneError $PSCmdlet "No matching keyword value found." }
 }
+
+function Set-NetAdapterAdvancedProperty { [CmdletBinding()] param([Parameter(Position = 0)][string] $Name, [string] $RegistryKeyword, $RegistryValue)
+    Write-KorvaneCall 'Set-NetAdapterAdvancedProperty' (Get-KorvaneParams $PSBoundParameters)
+    $state = Get-KorvaneState
+    $adapter = Find-KorvaneAdapter $PSCmdlet $state $null $Name 'MSFT_NetAdapterAdvancedPropertySettingData' -AllowDisabled
+    if (-not $adapter) { return }
+    if (-not $adapter.properties.Contains($RegistryKeyword)) { Write-KorvaneError $PSCmdlet "No matching keyword value found. The following are valid keyword values: $($adapter.properties.Keys -join ', ')"; return }
+    $adapter.properties[$RegistryKeyword] = [string]@($RegistryValue)[0]
+    Save-KorvaneState $state
+}
+
+# Bindings: component id (ms_tcpip6, ms_server, ...) to enabled.
+function Get-NetAdapterBinding { [CmdletBinding()] param([Parameter(Position = 0)][string] $Name, [string] $ComponentID)
+    $adapter = Find-KorvaneAdapter $PSCmdlet (Get-KorvaneState) $null $Name 'MSFT_NetAdapterBindingSettingData' -AllowDisabled
+    foreach ($id in @($adapter.bindings.Keys)) { if (-not $ComponentID -or $id -eq $ComponentID) { [pscustomobject]@{ Name = $Name; ComponentID = $id; Enabled = $adapter.bindings[$id] } } }
+}
+function Set-KorvaneBinding($Cmdlet, [string] $Command, [string] $Name, [string] $ComponentID, [bool] $Enabled) {
+    Write-KorvaneCall $Command ([ordered]@{ Name = $Name; ComponentID = $ComponentID })
+    $state = Get-KorvaneState
+    $adapter = Find-KorvaneAdapter $Cmdlet $state $null $Name 'MSFT_NetAdapterBindingSettingData' -AllowDisabled
+    if (-not $adapter -or -not $adapter.bindings.Contains($ComponentID)) { return }
+    $adapter.bindings[$ComponentID] = $Enabled
+    Save-KorvaneState $state
+}
+function Enable-NetAdapterBinding { [CmdletBinding()] param([Parameter(Position = 0)][string] $Name, [string] $ComponentID)
+    Set-KorvaneBinding $PSCmdlet 'Enable-NetAdapterBinding' $Name $ComponentID $true }
+function Disable-NetAdapterBinding { [CmdletBinding()] param([Parameter(Position = 0)][string] $Name, [string] $ComponentID)
+    Set-KorvaneBinding $PSCmdlet 'Disable-NetAdapterBinding' $Name $ComponentID $false }
 
 function Get-NetFirewallRule { [CmdletBinding()] param([string[]] $Group, [string[]] $Name)
     Write-KorvaneCall 'Get-NetFirewallRule' (Get-KorvaneParams $PSBoundParameters)
-    $found = @($KorvaneSituation.firewall | Where-Object { ($Group -and $Group -contains $_.group) -or ($Name -and $Name -contains $_.name) })
+    $found = @((Get-KorvaneState).firewall | Where-Object { ($Group -and $Group -contains $_.group) -or ($Name -and $Name -contains $_.name) })
     if ($found.Count -eq 0) { Write-KorvaneError $PSCmdlet "No MSFT_NetFirewallRule objects found." ; return }
     foreach ($rule in $found) {
         [pscustomobject]@{ Name = $rule.name; DisplayGroup = $rule.display_group; Group = $rule.group; Enabled = $rule.enabled }
     }
 }
 
+function Set-KorvaneRule([string] $Command, [string[]] $Names, [string] $Enabled) {
+    Write-KorvaneCall $Command @{ Name = @($Names) }
+    $state = Get-KorvaneState
+    foreach ($rule in $state.firewall) { if ($Names -contains $rule.name) { $rule.enabled = $Enabled } }
+    Save-KorvaneState $state
+}
 function Enable-NetFirewallRule { [CmdletBinding()] param([Parameter(ValueFromPipeline)] $InputObject, [string[]] $Name)
-    process { Write-KorvaneCall 'Enable-NetFirewallRule' @{ Name = @(if ($InputObject) { $InputObject.Name } else { $Name }) } } }
+    process { Set-KorvaneRule 'Enable-NetFirewallRule' @(if ($InputObject) { $InputObject.Name } else { $Name }) 'True' } }
 function Disable-NetFirewallRule { [CmdletBinding()] param([Parameter(ValueFromPipeline)] $InputObject, [string[]] $Name)
-    process { Write-KorvaneCall 'Disable-NetFirewallRule' @{ Name = @(if ($InputObject) { $InputObject.Name } else { $Name }) } } }
+    process { Set-KorvaneRule 'Disable-NetFirewallRule' @(if ($InputObject) { $InputObject.Name } else { $Name }) 'False' } }
 
 # ---------------------------------------------------------------- devices, Defender, memory
 
-function Get-PnpDevice { [CmdletBinding()] param([string] $Class, [string] $Status)
-    foreach ($device in $KorvaneSituation.displays) { [pscustomobject]@{ InstanceId = $device.id; FriendlyName = $device.name } } }
+# Devices with their status (OK, Error, Unknown for one not present); -Status filters on it.
+function Get-PnpDevice { [CmdletBinding()] param([string] $Class, [string[]] $Status, [string] $InstanceId, [switch] $PresentOnly)
+    Write-KorvaneCall 'Get-PnpDevice' (Get-KorvaneParams $PSBoundParameters)
+    foreach ($device in (Get-KorvaneState).displays) {
+        $status = if ($device.status) { $device.status } else { 'OK' }
+        if ($Status -and $Status -notcontains $status) { continue }
+        if ($PresentOnly -and $status -eq 'Unknown') { continue }
+        if ($InstanceId -and $device.id -ne $InstanceId) { continue }
+        [pscustomobject]@{ InstanceId = $device.id; FriendlyName = $device.name; Status = $status; Class = 'Display' }
+    }
+}
 
+function Get-MpPreference { [CmdletBinding()] param()
+    if (-not $KorvaneSituation.defender) { throw [Exception]::new('Operation failed with the following error: 0x800106ba') }
+    [pscustomobject]@{ SubmitSamplesConsent = (Get-KorvaneState).defender_consent } }
 function Set-MpPreference { [CmdletBinding()] param([int] $SubmitSamplesConsent)
     Write-KorvaneCall 'Set-MpPreference' (Get-KorvaneParams $PSBoundParameters)
-    if (-not $KorvaneSituation.defender) { throw [Exception]::new('Operation failed with the following error: 0x800106ba') } }
+    if (-not $KorvaneSituation.defender) { throw [Exception]::new('Operation failed with the following error: 0x800106ba') }
+    $state = Get-KorvaneState; $state.defender_consent = $SubmitSamplesConsent; Save-KorvaneState $state }
 
-function Get-CimInstance { [CmdletBinding()] param([string] $ClassName)
+function Get-CimInstance { [CmdletBinding()] param([string] $ClassName, [string] $Filter)
+    if ($ClassName -eq 'Win32_Process') {
+        # The signed-in user's Explorer, whose owner names the profile.
+        Write-KorvaneCall 'Get-CimInstance' (Get-KorvaneParams $PSBoundParameters)
+        if ($KorvaneSituation.processes -contains 'explorer') { [pscustomobject]@{ Name = 'explorer.exe'; ProcessId = 1000; Owner = $KorvaneSituation.signed_in_user } }
+        return
+    }
     foreach ($capacity in $KorvaneSituation.memory_modules) { [pscustomobject]@{ Capacity = [uint64]$capacity } } }
+
+function Invoke-CimMethod { [CmdletBinding()] param([Parameter(ValueFromPipeline)] $InputObject, [string] $MethodName)
+    process { if ($MethodName -eq 'GetOwnerSid') { [pscustomobject]@{ Sid = "S-1-5-21-1000-$($InputObject.Owner)"; ReturnValue = 0 } } } }
 
 # ---------------------------------------------------------------- Appx, language, restore points
 
+# Appx packages: name to the accounts it is registered for. The script's account is process_user.
 function Get-AppxPackage { [CmdletBinding()] param([switch] $AllUsers, [string] $Name)
     Write-KorvaneCall 'Get-AppxPackage' (Get-KorvaneParams $PSBoundParameters)
-    if ($KorvaneSituation.appx -contains $Name) { [pscustomobject]@{ Name = $Name; PackageFullName = "${Name}_1.0.0.0_x64__8wekyb3d8bbwe" } } }
+    $users = @((Get-KorvaneState).appx[$Name])
+    if (($AllUsers -and $users.Count -gt 0) -or $users -contains $KorvaneSituation.process_user) {
+        [pscustomobject]@{ Name = $Name; PackageFullName = "${Name}_1.0.0.0_x64__8wekyb3d8bbwe"; PackageUserInformation = @($users | ForEach-Object { [pscustomobject]@{ UserSecurityId = [pscustomobject]@{ Username = $_ } } }) }
+    }
+}
 function Remove-AppxPackage { [CmdletBinding()] param([Parameter(ValueFromPipeline)] $Package, [switch] $AllUsers)
-    process { Write-KorvaneCall 'Remove-AppxPackage' @{ Package = $Package.PackageFullName } } }
+    process {
+        Write-KorvaneCall 'Remove-AppxPackage' @{ Package = $Package.PackageFullName; AllUsers = [bool]$AllUsers }
+        $state = Get-KorvaneState
+        $name = $Package.Name
+        $state.appx[$name] = @(if ($AllUsers) { } else { @($state.appx[$name]) | Where-Object { $_ -ne $KorvaneSituation.process_user } })
+        Save-KorvaneState $state
+    } }
 function Add-AppxPackage { [CmdletBinding()] param([string] $Register, [switch] $DisableDevelopmentMode)
-    Write-KorvaneCall 'Add-AppxPackage' (Get-KorvaneParams $PSBoundParameters) }
+    Write-KorvaneCall 'Add-AppxPackage' (Get-KorvaneParams $PSBoundParameters)
+    $state = Get-KorvaneState
+    $name = (Split-Path -Leaf (Split-Path -Parent $Register)) -split '_' | Select-Object -First 1
+    $state.appx[$name] = @(@($state.appx[$name]) + $KorvaneSituation.process_user | Where-Object { $_ } | Select-Object -Unique)
+    Save-KorvaneState $state }
 
-function New-WinUserLanguageList { [CmdletBinding()] param([string] $Language)
+# The user's languages: tag and input method tips each, in order; the home location; the culture.
+function ConvertTo-KorvaneLanguageList($Languages) {
+    $list = [Collections.Generic.List[object]]::new()
+    foreach ($language in $Languages) {
+        $tips = [Collections.Generic.List[string]]::new()
+        foreach ($tip in $language.tips) { $tips.Add($tip) }
+        $list.Add([pscustomobject]@{ LanguageTag = $language.tag; InputMethodTips = $tips })
+    }
+    , $list
+}
+function New-WinUserLanguageList { [CmdletBinding()] param([Parameter(Position = 0)][string] $Language)
     Write-KorvaneCall 'New-WinUserLanguageList' (Get-KorvaneParams $PSBoundParameters)
-    $tips = [Collections.Generic.List[string]]::new()
-    $tips.Add('0409:00000409')
-    , [Collections.Generic.List[object]]@([pscustomobject]@{ LanguageTag = $Language; InputMethodTips = $tips }) }
-function Set-WinUserLanguageList { [CmdletBinding()] param($LanguageList, [switch] $Force)
-    Write-KorvaneCall 'Set-WinUserLanguageList' @{ Languages = @($LanguageList | ForEach-Object { $_.LanguageTag }); Tips = @($LanguageList[0].InputMethodTips) } }
-function Set-Culture { [CmdletBinding()] param([string] $CultureInfo) Write-KorvaneCall 'Set-Culture' (Get-KorvaneParams $PSBoundParameters) }
-function Set-WinHomeLocation { [CmdletBinding()] param([int] $GeoId) Write-KorvaneCall 'Set-WinHomeLocation' (Get-KorvaneParams $PSBoundParameters) }
+    $tip = @{ 'en-US' = '0409:00000409'; 'en-GB' = '0809:00000809'; 'en-AU' = '0c09:00000409'; 'de-DE' = '0407:00000407' }[$Language]
+    ConvertTo-KorvaneLanguageList @(@{ tag = $Language; tips = @($tip) }) }
+function Get-WinUserLanguageList { [CmdletBinding()] param()
+    ConvertTo-KorvaneLanguageList (Get-KorvaneState).languages }
+function Set-WinUserLanguageList { [CmdletBinding()] param([Parameter(Position = 0)] $LanguageList, [switch] $Force)
+    $languages = @($LanguageList | ForEach-Object { [ordered]@{ tag = $_.LanguageTag; tips = @($_.InputMethodTips) } })
+    Write-KorvaneCall 'Set-WinUserLanguageList' @{ Languages = @($languages | ForEach-Object { $_.tag }); Tips = @($languages[0].tips) }
+    $state = Get-KorvaneState; $state.languages = $languages; Save-KorvaneState $state }
+function Get-Culture { [CmdletBinding()] param() [pscustomobject]@{ Name = (Get-KorvaneState).culture } }
+function Set-Culture { [CmdletBinding()] param([Parameter(Position = 0)][string] $CultureInfo)
+    Write-KorvaneCall 'Set-Culture' (Get-KorvaneParams $PSBoundParameters)
+    $state = Get-KorvaneState; $state.culture = $CultureInfo; Save-KorvaneState $state }
+function Get-WinHomeLocation { [CmdletBinding()] param() [pscustomobject]@{ GeoId = (Get-KorvaneState).home_geo } }
+function Set-WinHomeLocation { [CmdletBinding()] param([Parameter(Position = 0)][int] $GeoId)
+    Write-KorvaneCall 'Set-WinHomeLocation' (Get-KorvaneParams $PSBoundParameters)
+    $state = Get-KorvaneState; $state.home_geo = $GeoId; Save-KorvaneState $state }
 
 function Get-ComputerRestorePoint { [CmdletBinding()] param()
     foreach ($n in 1..([int]$KorvaneSituation.restore_points)) { [pscustomobject]@{ SequenceNumber = $n } } }
@@ -359,4 +550,41 @@ function New-Object {
     $shell = [pscustomobject]@{}
     $shell | Add-Member -MemberType ScriptMethod -Name Windows -Value { @() }
     $shell
+}
+
+# ---------------------------------------------------------------- what the core and the world do
+
+# Run by the harness ahead of a script, never by one: the core writing the definition's registry
+# values before apply, or putting back the journal's before undo (a value absent then is deleted,
+# and a key that did not exist then is deleted once it is empty again); and the machine changing
+# between apply and undo (a device failing, an adapter unplugged). Not recorded as calls.
+function Invoke-KorvaneCoreStep([string] $Json) {
+    $step = $Json | ConvertFrom-Json -AsHashtable
+    foreach ($write in @($step.registry)) {
+        if (-not $write) { continue }
+        $folder = Get-KorvaneKeyFolder $write.path
+        if ($write.absent) {
+            if ([IO.Directory]::Exists($folder)) { $values = Read-KorvaneValues $folder; $values.Remove($write.name); Write-KorvaneValues $folder $values }
+        } else {
+            [IO.Directory]::CreateDirectory($folder) | Out-Null
+            $values = Read-KorvaneValues $folder
+            $values[$write.name] = [ordered]@{ value = $write.value; type = $write.type }
+            Write-KorvaneValues $folder $values
+        }
+    }
+    foreach ($key in @($step.remove_empty_keys)) {
+        if (-not $key) { continue }
+        $folder = Get-KorvaneKeyFolder $key
+        if ([IO.Directory]::Exists($folder) -and (Read-KorvaneValues $folder).Count -eq 0 -and [IO.Directory]::GetDirectories($folder).Count -eq 0) {
+            [IO.Directory]::Delete($folder, $true)
+        }
+    }
+    if ($step.events) {
+        $state = Get-KorvaneState
+        foreach ($event in $step.events) {
+            if ($event.display) { ($state.displays | Where-Object { $_.id -eq $event.display }).status = $event.status }
+            if ($event.adapter) { ($state.adapters | Where-Object { $_.guid -eq $event.adapter }).status = $event.status }
+        }
+        Save-KorvaneState $state
+    }
 }

@@ -3,7 +3,9 @@
 rundll32, reg), as one stub that answers by the name it was started under (with or without .exe).
 Each call is appended to $KORVANE_CASE/calls.jsonl as {"cmd": name, "args": [...]}; what the
 machine looks like comes from situation.json, and what the calls change is kept in native.json of
-the same folder, so an undo sees what its apply did."""
+the same folder (power schemes and their values, the boot entry, hibernation), so an undo sees
+what its apply did. What Windows keeps in the registry (HibernateEnabled, the NTFS behaviour values)
+goes to the case's registry folders, matched without regard to case as Windows does."""
 import json
 import os
 import re
@@ -32,7 +34,27 @@ else:
         "values": power.get("scheme_values", {}),   # "scheme/sub/setting" -> [ac, dc]
         "default_values": power.get("values", {}),  # "sub/setting" -> [ac, dc] of every scheme
         "hypervisorlaunchtype": SITUATION.get("hypervisorlaunchtype"),
+        "hibernation": SITUATION.get("hibernation", True),
     }
+
+
+def set_registry(key, name, value, kind="DWord"):
+    """Writes one value under reg/<hive>/<key>, creating the key, as the program would."""
+    hive, rest = key.split(":\\", 1)
+    folder = os.path.join(CASE, "reg", hive)
+    for part in rest.split("\\"):
+        os.makedirs(folder, exist_ok=True)
+        match = next((d for d in os.listdir(folder) if d.lower() == part.lower() and os.path.isdir(os.path.join(folder, d))), part)
+        folder = os.path.join(folder, match)
+    os.makedirs(folder, exist_ok=True)
+    path = os.path.join(folder, ".values.json")
+    values = {}
+    if os.path.exists(path):
+        with open(path, encoding="utf-8") as f:
+            values = json.load(f)
+    values[name] = {"value": value, "type": kind}
+    with open(path, "w", encoding="utf-8") as f:
+        json.dump(values, f)
 
 
 def save():
@@ -135,6 +157,10 @@ def powercfg():
     if verb == "/hibernate":
         if not SITUATION.get("hibernation_supported", True):
             fail("Hibernation failed with the following error: The request is not supported.")
+        on = ARGS[1].lower() in ("on", "/on")
+        STATE["hibernation"] = on
+        save()
+        set_registry("HKLM:\\SYSTEM\\CurrentControlSet\\Control\\Power", "HibernateEnabled", 1 if on else 0)
         return
     if verb == "/restoredefaultschemes":
         # What Windows does: every scheme that is not a default one is gone.
@@ -181,8 +207,9 @@ def wevtutil():
     # Windows exits 15007 here; a Linux exit code keeps only its low byte, so any failure will do.
     if ARGS[1] in SITUATION.get("missing_logs", []):
         fail(f"Failed to read configuration for log {ARGS[1]}. The specified channel could not be found.", 1)
+    disabled = STATE.setdefault("disabled_logs", list(SITUATION.get("disabled_logs", [])))
     if ARGS[0] == "get-log":
-        print(f"name: {ARGS[1]}\nenabled: true\ntype: Analytic")
+        print(f"name: {ARGS[1]}\nenabled: {'false' if ARGS[1] in disabled else 'true'}\ntype: Analytic")
         return
     if ARGS[1] in SITUATION.get("failing_logs", []):
         fail("Failed to save configuration or activate log. Access is denied.", 5)
@@ -191,13 +218,31 @@ def wevtutil():
         # Enabling a diagnostic log asks for a confirmation; the runner gives no input.
         print("**** Warning: Enabling this type of log clears it. Do you want to enable and clear this log? [y/n]:")
         sys.exit(5)
+    if "/e:true" in lowered and ARGS[1] in disabled:
+        disabled.remove(ARGS[1])
+    if "/e:false" in lowered and ARGS[1] not in disabled:
+        disabled.append(ARGS[1])
+    save()
 
 
 def schtasks():
     names = [a for a in ARGS if a.startswith('"\\') or a.startswith("\\")]
-    tasks = SITUATION.get("tasks", [])
+    tasks = SITUATION.get("tasks", {})
     if names and names[0].strip('"') not in tasks:
         fail("ERROR: The system cannot find the file specified.")
+
+
+FILE_SYSTEM = "HKLM:\\SYSTEM\\CurrentControlSet\\Control\\FileSystem"
+
+
+def fsutil():
+    lowered = [a.lower() for a in ARGS]
+    if lowered[:3] == ["behavior", "set", "disablelastaccess"]:
+        set_registry(FILE_SYSTEM, "NtfsDisableLastAccessUpdate", int(ARGS[3]))
+    elif lowered[:2] == ["8dot3name", "set"]:
+        set_registry(FILE_SYSTEM, "NtfsDisable8dot3NameCreation", int(ARGS[-1]))
+    else:
+        fail("Invalid parameter.")
 
 
 def quiet():
@@ -205,4 +250,4 @@ def quiet():
 
 
 {"powercfg": powercfg, "netsh": netsh, "bcdedit": bcdedit, "wevtutil": wevtutil, "schtasks": schtasks,
- "fsutil": quiet, "rundll32": quiet, "reg": quiet}.get(NAME, lambda: fail(f"{NAME}: not a stub", 9009))()
+ "fsutil": fsutil, "rundll32": quiet, "reg": quiet}.get(NAME, lambda: fail(f"{NAME}: not a stub", 9009))()

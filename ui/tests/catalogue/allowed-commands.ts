@@ -6,7 +6,7 @@
 export const ALLOWED_CMDLETS = [
   // Microsoft.PowerShell.Core / Utility
   'ForEach-Object', 'Where-Object', 'Select-Object', 'Sort-Object', 'Measure-Object',
-  'New-Object', 'Out-Null', 'Out-String', 'Start-Sleep',
+  'New-Object', 'Out-Null', 'Out-String', 'Start-Sleep', 'ConvertTo-Json', 'ConvertFrom-Json', 'Get-Culture',
   'Write-Host', 'Write-Output', 'Write-Warning', 'Write-Error',
   // Microsoft.PowerShell.Management: items, registry, processes, services, restore points
   'Get-Item', 'Get-ChildItem', 'New-Item', 'Remove-Item', 'Test-Path', 'Join-Path',
@@ -15,13 +15,13 @@ export const ALLOWED_CMDLETS = [
   'Get-Service', 'Set-Service', 'Stop-Service', 'Start-Service', 'Restart-Service',
   'Enable-ComputerRestore', 'Checkpoint-Computer', 'Get-ComputerRestorePoint',
   // CimCmdlets
-  'Get-CimInstance',
+  'Get-CimInstance', 'Invoke-CimMethod',
   // Appx
   'Get-AppxPackage', 'Add-AppxPackage', 'Remove-AppxPackage',
   // ScheduledTasks
   'Get-ScheduledTask', 'Enable-ScheduledTask', 'Disable-ScheduledTask',
   // NetAdapter, DnsClient
-  'Get-NetAdapter', 'Set-NetAdapterAdvancedProperty', 'Set-DnsClientServerAddress',
+  'Get-NetAdapter', 'Get-NetAdapterAdvancedProperty', 'Set-NetAdapterAdvancedProperty', 'Set-DnsClientServerAddress',
   // NetSecurity (firewall rules, selected by group resource id or rule name)
   'Get-NetFirewallRule', 'Enable-NetFirewallRule', 'Disable-NetFirewallRule',
   // PnpDevice
@@ -29,7 +29,8 @@ export const ALLOWED_CMDLETS = [
   // Defender
   'Set-MpPreference',
   // International
-  'New-WinUserLanguageList', 'Set-WinUserLanguageList', 'Set-Culture', 'Set-WinHomeLocation',
+  'New-WinUserLanguageList', 'Get-WinUserLanguageList', 'Set-WinUserLanguageList', 'Set-Culture',
+  'Get-WinHomeLocation', 'Set-WinHomeLocation',
 ];
 
 /** Programs of Windows; a script may name them with or without ".exe". */

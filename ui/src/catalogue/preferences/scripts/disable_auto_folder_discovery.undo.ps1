@@ -1,8 +1,4 @@
-$ErrorActionPreference = 'Stop'
-$shell = 'HKCU:\Software\Classes\Local Settings\Software\Microsoft\Windows\Shell\Bags\AllFolders\Shell'
-if ($null -ne (Get-ItemProperty -Path $shell -Name 'FolderType' -ErrorAction SilentlyContinue)) {
-    Remove-ItemProperty -Path $shell -Name 'FolderType'
-}
+# FolderType is put back by Korvane as it was before apply (or removed where it was absent).
 # The change is made: an Explorer that is not running or does not start again does not undo it.
 $ErrorActionPreference = 'Continue'
 Stop-Process -Name explorer -Force; Start-Process explorer

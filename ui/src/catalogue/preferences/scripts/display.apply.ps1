@@ -1,7 +1,7 @@
 $ErrorActionPreference = 'Stop'
 $desktop = 'HKCU:\Control Panel\Desktop'
-# The mask before the first apply, for undo.
-$state = 'HKLM:\SOFTWARE\Korvane\ScriptState\display'
+# The mask before the first apply, for undo: the user's own setting, recorded in the user's hive.
+$state = 'HKCU:\Software\Korvane\ScriptState\display'
 $before = (Get-ItemProperty -Path $desktop -Name 'UserPreferencesMask' -ErrorAction SilentlyContinue).UserPreferencesMask
 if ($null -ne $before -and -not (Test-Path -Path $state)) {
     New-Item -Path $state -Force | Out-Null

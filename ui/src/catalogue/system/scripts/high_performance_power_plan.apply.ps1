@@ -42,13 +42,13 @@ if (-not $scheme) {
     if ($LASTEXITCODE -ne 0) { [Console]::Error.WriteLine('powercfg could not name the new plan'); exit 1 }
 }
 
-# Mains power only: the parking setting, minimum 5 % and maximum 100 %. The
-# processor idle states stay enabled, so the processor still cools down between bursts and keeps
+# Mains power only: core parking off (every core unparked: core parking minimum cores 100 %),
+# processor state minimum 5 % and maximum 100 %. The processor idle states stay enabled, so the processor still cools down between bursts and keeps
 # its boost headroom; a plan left by an earlier version with them disabled gets them back.
 $processor = '54533251-82be-4824-96c1-47b60b740d00'
 $settings = @(
     @('IDLEDISABLE', 0),
-    @('4d2b0152-7d5c-498b-88e2-34345392a2c5', 1),
+    @('CPMINCORES', 100),
     @('PROCTHROTTLEMIN', 5),
     @('PROCTHROTTLEMAX', 100)
 )

@@ -7,7 +7,8 @@ $enabled = @(Get-NetFirewallRule -Group $group -ErrorAction SilentlyContinue | W
 $names = @($enabled | ForEach-Object { $_.Name })
 $before = @((Get-ItemProperty -Path $state -Name DisabledRules -ErrorAction SilentlyContinue).DisabledRules)
 $names = @(@($before + $names) | Where-Object { $_ } | Select-Object -Unique)
-New-Item -Path $state -Force | Out-Null
+# Without -Force: Windows PowerShell 5.1 would delete an existing key and create it again.
+if (-not (Test-Path -Path $state)) { New-Item -Path $state -Force | Out-Null }
 Set-ItemProperty -Path $state -Name DisabledRules -Value ([string[]]$names) -Type MultiString
 if ($enabled.Count -gt 0) {
     $enabled | Disable-NetFirewallRule

@@ -1,15 +1,22 @@
 $ErrorActionPreference = 'SilentlyContinue'
-# Defender may be absent or replaced by another antivirus; that is not a reason to stop.
-try { Set-MpPreference -SubmitSamplesConsent 2 } catch { }
+# What this changes besides the registry values, as it was before the first apply, for undo: the
+# telemetry service's start type (machine-wide) and the feedback period (this user's).
+$state = 'HKLM:\SOFTWARE\Korvane\ScriptState\telemetry'
+$userState = 'HKCU:\Software\Korvane\ScriptState\telemetry'
+$rules = 'HKCU:\Software\Microsoft\Siuf\Rules'
+if (-not (Test-Path -Path $state)) {
+    $start = (Get-ItemProperty -Path 'HKLM:\SYSTEM\CurrentControlSet\Services\DiagTrack' -Name Start).Start
+    New-Item -Path $state -Force | Out-Null
+    if ($null -ne $start) { Set-ItemProperty -Path $state -Name Start -Value ([int]$start) -Type DWord }
+}
+if (-not (Test-Path -Path $userState)) {
+    New-Item -Path $userState -Force | Out-Null
+    $period = (Get-ItemProperty -Path $rules -Name PeriodInNanoSeconds).PeriodInNanoSeconds
+    if ($null -ne $period) {
+        Set-ItemProperty -Path $userState -Name PeriodInNanoSeconds -Value $period -Type String
+        Set-ItemProperty -Path $userState -Name PeriodKind -Value ([string](Get-Item -Path $rules).GetValueKind('PeriodInNanoSeconds')) -Type String
+    }
+}
 Set-Service -Name diagtrack -StartupType Disabled
-if (Get-Service -Name wermgr) {
-    Set-Service -Name wermgr -StartupType Disabled
-}
-# With the split threshold at the installed memory, svchost keeps its services grouped.
-$installedBytes = (Get-CimInstance -ClassName Win32_PhysicalMemory | Measure-Object -Property Capacity -Sum).Sum
-if ($installedBytes -gt 0) {
-    $installedKb = [uint32]($installedBytes / 1024)
-    Set-ItemProperty -Path 'HKLM:\SYSTEM\CurrentControlSet\Control' -Name SvcHostSplitThresholdInKB -Value $installedKb -Type DWord
-}
-Remove-ItemProperty -Path 'HKCU:\Software\Microsoft\Siuf\Rules' -Name PeriodInNanoSeconds
+Remove-ItemProperty -Path $rules -Name PeriodInNanoSeconds
 exit 0
