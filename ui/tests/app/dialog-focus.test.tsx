@@ -14,7 +14,7 @@ function openOver(onBackdrop?: () => void) {
       <button>Apply Now</button>
     </Dialog>,
   );
-  const [cancel, apply] = [...view.container.querySelectorAll('button')];
+  const [cancel, apply] = [...view.container.querySelectorAll('button')] as [HTMLButtonElement, HTMLButtonElement];
   return { behind, view, cancel, apply, panel: view.container.querySelector('[role="dialog"]') as HTMLElement };
 }
 

@@ -46,12 +46,12 @@ export function Dialog({ onBackdrop, label, panelClass = '', children }: DialogP
     }
     if (event.key !== 'Tab') return;
     const stops = focusableIn(own);
-    if (stops.length === 0) {
+    const first = stops[0];
+    const last = stops[stops.length - 1];
+    if (!first || !last) {
       event.preventDefault();
       return;
     }
-    const first = stops[0];
-    const last = stops[stops.length - 1];
     const active = document.activeElement;
     if (event.shiftKey && (active === first || !own.contains(active))) {
       event.preventDefault();
