@@ -19,6 +19,8 @@
 namespace korvane::platform {
 namespace {
 
+using win32::Bstr;
+using win32::ComPtr;
 using win32::KernelHandle;
 
 constexpr DWORD kEndWaitMs = 10000;
@@ -87,35 +89,6 @@ private:
     bool changed_ = false;
 };
 
-template <class T>
-class TaskComPtr {
-public:
-    TaskComPtr() = default;
-    TaskComPtr(const TaskComPtr&) = delete;
-    TaskComPtr& operator=(const TaskComPtr&) = delete;
-    ~TaskComPtr() {
-        if (pointer_ != nullptr) pointer_->Release();
-    }
-    T** put() { return &pointer_; }
-    T* operator->() const { return pointer_; }
-    T* get() const { return pointer_; }
-
-private:
-    T* pointer_ = nullptr;
-};
-
-class TaskBstr {
-public:
-    explicit TaskBstr(const std::wstring& text) : text_(SysAllocString(text.c_str())) {}
-    TaskBstr(const TaskBstr&) = delete;
-    TaskBstr& operator=(const TaskBstr&) = delete;
-    ~TaskBstr() { SysFreeString(text_); }
-    BSTR get() const { return text_; }
-
-private:
-    BSTR text_;
-};
-
 OsResult<void> from_hresult(HRESULT result) {
     if (SUCCEEDED(result)) return {};
     // A Win32 error wrapped in an HRESULT reads as its own text; others as the HRESULT's.
@@ -125,7 +98,7 @@ OsResult<void> from_hresult(HRESULT result) {
 
 // The Task Scheduler's root folder, connected on the calling thread (which has joined the
 // multithreaded apartment).
-OsResult<void> task_folder(TaskComPtr<ITaskService>& service, TaskComPtr<ITaskFolder>& folder) {
+OsResult<void> task_folder(ComPtr<ITaskService>& service, ComPtr<ITaskFolder>& folder) {
     if (auto made = from_hresult(CoCreateInstance(CLSID_TaskScheduler, nullptr, CLSCTX_INPROC_SERVER, IID_ITaskService,
                                                   reinterpret_cast<void**>(service.put())));
         !made) {
@@ -133,7 +106,7 @@ OsResult<void> task_folder(TaskComPtr<ITaskService>& service, TaskComPtr<ITaskFo
     }
     VARIANT none{};
     if (auto connected = from_hresult(service->Connect(none, none, none, none)); !connected) return connected;
-    const TaskBstr root(L"\\");
+    const Bstr root(SysAllocString(L"\\"));
     return from_hresult(service->GetFolder(root.get(), folder.put()));
 }
 
@@ -141,19 +114,19 @@ OsResult<void> task_folder(TaskComPtr<ITaskService>& service, TaskComPtr<ITaskFo
 // password is kept: it runs only while the user is signed in, in the user's session, unelevated),
 // runs it once and deletes it. `run` false only checks that the Task Scheduler answers.
 OsResult<void> explorer_task(const std::wstring& user, const std::wstring& explorer, bool run) {
-    TaskComPtr<ITaskService> service;
-    TaskComPtr<ITaskFolder> folder;
+    ComPtr<ITaskService> service;
+    ComPtr<ITaskFolder> folder;
     if (auto found = task_folder(service, folder); !found || !run) return found;
 
-    TaskComPtr<ITaskDefinition> definition;
-    TaskComPtr<IPrincipal> principal;
-    TaskComPtr<ITaskSettings> settings;
-    TaskComPtr<IActionCollection> actions;
-    TaskComPtr<IAction> action;
-    TaskComPtr<IExecAction> exec;
-    const TaskBstr user_name(user);
-    const TaskBstr path(explorer);
-    const TaskBstr no_limit(L"PT0S");
+    ComPtr<ITaskDefinition> definition;
+    ComPtr<IPrincipal> principal;
+    ComPtr<ITaskSettings> settings;
+    ComPtr<IActionCollection> actions;
+    ComPtr<IAction> action;
+    ComPtr<IExecAction> exec;
+    const Bstr user_name(SysAllocString(user.c_str()));
+    const Bstr path(SysAllocString(explorer.c_str()));
+    const Bstr no_limit(SysAllocString(L"PT0S"));
     HRESULT step = service->NewTask(0, definition.put());
     if (SUCCEEDED(step)) step = definition->get_Principal(principal.put());
     if (SUCCEEDED(step)) step = principal->put_UserId(user_name.get());
@@ -172,16 +145,17 @@ OsResult<void> explorer_task(const std::wstring& user, const std::wstring& explo
     // A name of its own, so that no task of anyone else's is replaced.
     const auto suffix = random_hex(8);
     if (!suffix) return fail(suffix.error());
-    const TaskBstr name(L"Korvane Explorer restart " + win32::widen(*suffix));
+    const std::wstring task_name = L"Korvane Explorer restart " + win32::widen(*suffix);
+    const Bstr name(SysAllocString(task_name.c_str()));
     VARIANT none{};
     VARIANT account{};
     account.vt = VT_BSTR;
     account.bstrVal = user_name.get();
-    TaskComPtr<IRegisteredTask> registered;
+    ComPtr<IRegisteredTask> registered;
     step = folder->RegisterTaskDefinition(name.get(), definition.get(), TASK_CREATE, account, none,
                                           TASK_LOGON_INTERACTIVE_TOKEN, none, registered.put());
     if (FAILED(step)) return from_hresult(step);
-    TaskComPtr<IRunningTask> running;
+    ComPtr<IRunningTask> running;
     const HRESULT ran = registered->Run(none, running.put());
     // Deleting the task leaves the Explorer it started running.
     folder->DeleteTask(name.get(), 0);

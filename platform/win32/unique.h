@@ -115,4 +115,28 @@ bool free_local_memory(T* memory) {
 template <class T>
 using LocalMemory = Unique<T*, free_local_memory<T>>;
 
+template <class T>
+bool release_interface(T* held) {
+    held->Release();
+    return true;
+}
+
+// One reference to a COM interface (Release).
+template <class T>
+class ComPtr : public Unique<T*, release_interface<T>> {
+public:
+    using Unique<T*, release_interface<T>>::Unique;
+    T* operator->() const { return this->get(); }
+    // The out parameter of QueryInterface and CoCreateInstance.
+    void** put_void() { return reinterpret_cast<void**>(this->put()); }
+};
+
+inline bool free_bstr(BSTR text) {
+    SysFreeString(text);
+    return true;
+}
+
+// A string that COM allocated (SysAllocString; SysFreeString).
+using Bstr = Unique<BSTR, free_bstr>;
+
 }  // namespace korvane::platform::win32

@@ -27,29 +27,7 @@
 namespace korvane::platform {
 namespace {
 
-bool free_url_string(BSTR text) {
-    SysFreeString(text);
-    return true;
-}
-
-// Releases a COM interface pointer.
-template <class T>
-class ComPtr {
-public:
-    ComPtr() = default;
-    ComPtr(const ComPtr&) = delete;
-    ComPtr& operator=(const ComPtr&) = delete;
-    ~ComPtr() {
-        if (pointer_ != nullptr) pointer_->Release();
-    }
-    T* get() const { return pointer_; }
-    T** put() { return &pointer_; }
-    void** put_void() { return reinterpret_cast<void**>(&pointer_); }
-    T* operator->() const { return pointer_; }
-
-private:
-    T* pointer_ = nullptr;
-};
+using win32::ComPtr;
 
 // Asks the desktop's Explorer (which runs unelevated) to open the address: the desktop's shell
 // view hands out the Shell.Application object of that process. False when there is no desktop
@@ -85,7 +63,7 @@ bool open_through_desktop_shell(const std::wstring& url) {
         FAILED(application->QueryInterface(IID_PPV_ARGS(shell.put())))) {
         return false;
     }
-    const win32::Unique<BSTR, free_url_string> file(SysAllocString(url.c_str()));
+    const win32::Bstr file(SysAllocString(url.c_str()));
     if (!file) return false;
     VARIANT no_argument{};
     VARIANT show{};
