@@ -19,6 +19,8 @@ export interface ReviewState {
 export type ProgressPhase = 'restore' | 'tweaks' | 'done';
 
 export interface ProgressItem {
+  /** The tweak's id, or the Explorer restart's pseudo id. */
+  id?: string;
   name: string;
   status: string;
   error: string | null;

@@ -63,7 +63,7 @@ function followProgress(store: AppStore, busyStatus: string): () => void {
             phase: 'tweaks',
             total: event.total,
             currentName: '',
-            items: [...progress.items, { name, status: event.status, error: event.error ?? null }],
+            items: [...progress.items, { id: event.id, name, status: event.status, error: event.error ?? null }],
           },
     );
   });
@@ -80,6 +80,7 @@ function followProgress(store: AppStore, busyStatus: string): () => void {
  */
 function finalItems(catalogue: Catalogue, results: BatchPair[], received: ProgressItem[]): ProgressItem[] {
   const items = results.map(([id, error]): ProgressItem => ({
+    id,
     name: progressName(catalogue, id),
     status: error === null ? 'done' : 'error',
     error,

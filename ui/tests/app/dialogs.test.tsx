@@ -149,16 +149,17 @@ describe('no restore point', () => {
 
 describe('progress texts', () => {
   const items = [
-    { name: 'A', status: 'done', error: null },
-    { name: 'B', status: 'error', error: '[b] registry: Access is denied. (os error 5)' },
-    { name: 'Restart Explorer', status: 'done', error: null },
+    { id: 'a', name: 'A', status: 'done', error: null },
+    { id: 'b', name: 'B', status: 'error', error: '[b] registry: Access is denied. (os error 5)' },
+    { id: '__explorer_restart__', name: 'Restart Explorer', status: 'done', error: null },
   ];
   it.each<[string, Partial<ProgressState>, string, string, number]>([
     ['restore', { phase: 'restore' }, 'Preparing your system…', 'Creating Windows System Restore Point…', 0],
     ['apply under way', { items: items.slice(0, 1), currentName: 'B' }, 'Applying optimisations...', '⟳ B', 33],
     ['undo under way', { operation: 'undo', items: items.slice(0, 2) }, 'Undoing optimisations...', '', 67],
-    ['apply done', { phase: 'done', items: [items[0]!, items[2]!], applied: 2, failed: 0 }, 'All done!', '2 applied', 100],
-    ['apply done with a failure', { phase: 'done', items, applied: 2, failed: 1 }, 'Completed with errors', '2 applied, 1 failed', 100],
+    // The Explorer restart is a line of the list, not a tweak applied.
+    ['apply done', { phase: 'done', items: [items[0]!, items[2]!], applied: 1, failed: 0 }, 'All done!', '1 applied', 100],
+    ['apply done with a failure', { phase: 'done', items, applied: 1, failed: 1 }, 'Completed with errors', '1 applied, 1 failed', 100],
     ['undo done', { phase: 'done', operation: 'undo', items: items.slice(0, 1), failed: 0 }, 'All done!', '1 undone', 100],
   ])('%s', (_, over, title, status, percent) => {
     const state = progress(over);

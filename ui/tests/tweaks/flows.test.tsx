@@ -162,7 +162,7 @@ describe('batch apply', () => {
     await act(() => flows.applyBatch(['a', 'b', 'c']));
     expect(store.states.b).toEqual({ enabled: true, status: 'error', error: '[b] registry: Access is denied. (os error 5)' });
     expect(progress()).toMatchObject({ phase: 'done', applied: 2, failed: 1 });
-    expect(progress().items[1]).toEqual({ name: 'Bravo', status: 'error', error: '[b] registry: Access is denied. (os error 5)' });
+    expect(progress().items[1]).toEqual({ id: 'b', name: 'Bravo', status: 'error', error: '[b] registry: Access is denied. (os error 5)' });
   });
 
   it('shows a batch call that fails as a whole against every tweak and stops running', async () => {
@@ -237,8 +237,8 @@ describe('batch apply', () => {
     await act(() => flows.applyBatch(['a', 'b']));
     expect(progress()).toMatchObject({ phase: 'done', applied: 1, failed: 1 });
     expect(progress().items).toEqual([
-      { name: 'Alpha', status: 'done', error: null },
-      { name: 'Bravo', status: 'error', error: '[b] registry: Access is denied. (os error 5)' },
+      { id: 'a', name: 'Alpha', status: 'done', error: null },
+      { id: 'b', name: 'Bravo', status: 'error', error: '[b] registry: Access is denied. (os error 5)' },
     ]);
   });
 

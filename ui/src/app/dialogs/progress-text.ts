@@ -1,4 +1,5 @@
 import type { ProgressState } from '../../store/dialog-state';
+import { EXPLORER_RESTART_ID } from '../../store/flows';
 
 /** Why no restore point was made, when Windows did not say. */
 export const NO_POINT_UNKNOWN = 'Windows added no restore point to its list.';
@@ -21,7 +22,8 @@ export function progressStatusLine(progress: ProgressState): string {
     case 'tweaks':
       return progress.currentName ? `⟳ ${progress.currentName}` : '';
     case 'done': {
-      const done = progress.items.filter((item) => item.status === 'done').length;
+      // Tweaks only: the Explorer restart at the end is a line of its own, not a tweak.
+      const done = progress.items.filter((item) => item.status === 'done' && item.id !== EXPLORER_RESTART_ID).length;
       const verb = progress.operation === 'undo' ? ' undone' : ' applied';
       const failed = progress.failed ?? 0;
       return `${done}${verb}${failed > 0 ? `, ${failed} failed` : ''}`;
