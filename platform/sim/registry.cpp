@@ -224,7 +224,13 @@ OsResult<std::vector<std::string>> Key::subkey_names() const {
     return out;
 }
 
-OsResult<void> delete_key_tree(Hive hive, std::string_view subkey) {
+namespace {
+
+// Deletes the key `subkey` of `hive` with its subkeys and values, in one write transaction, once
+// `keep(db, id)` says it need not stay: true when it went, false when `keep` kept it. The hive's
+// root is never deleted.
+template <class Keep>
+OsResult<bool> delete_key_unless(Hive hive, std::string_view subkey, Keep keep) {
     const auto parts = split_subkey(subkey);
     if (!parts) return fail(os_error(err::kBadPathname));
     if (parts->empty() || write_refused(hive)) return fail(os_error(err::kAccessDenied));
@@ -236,37 +242,32 @@ OsResult<void> delete_key_tree(Hive hive, std::string_view subkey) {
     if (!tx.started()) return fail(os_error(err::kBadDatabase));
     auto id = resolve(*db, *root, subkey, false);
     if (!id) return fail(id.error());
+    auto kept = keep(*db, *id);
+    if (!kept) return fail(kept.error());
+    if (*kept) return false;
     // Subkeys and values go with the key through the cascading references.
     Statement remove(*db, "DELETE FROM keys WHERE id = ?");
     remove.bind(1, *id);
     if (remove.step() != SQLITE_DONE || !tx.commit()) return fail(os_error(err::kBadDatabase));
+    return true;
+}
+
+}  // namespace
+
+OsResult<void> delete_key_tree(Hive hive, std::string_view subkey) {
+    auto deleted = delete_key_unless(hive, subkey, [](sqlite3*, auto) { return OsResult<bool>(false); });
+    if (!deleted) return fail(deleted.error());
     return {};
 }
 
+// The check and the deletion are one write transaction: nothing is added in between.
 OsResult<bool> delete_key_if_empty(Hive hive, std::string_view subkey) {
-    const auto parts = split_subkey(subkey);
-    if (!parts) return fail(os_error(err::kBadPathname));
-    if (parts->empty() || write_refused(hive)) return fail(os_error(err::kAccessDenied));
-    auto db = connection();
-    if (!db) return fail(db.error());
-    const auto root = hive_root(*db, hive);
-    if (!root) return fail(root.error());
-    // The check and the deletion are one write transaction: nothing is added in between.
-    Transaction tx(*db, Transaction::Kind::Write);
-    if (!tx.started()) return fail(os_error(err::kBadDatabase));
-    auto id = resolve(*db, *root, subkey, false);
-    if (!id) return fail(id.error());
-    {
-        Statement held(*db,
-                       "SELECT EXISTS(SELECT 1 FROM keys WHERE parent = ?1) OR EXISTS(SELECT 1 FROM vals WHERE key = ?1)");
-        held.bind(1, *id);
+    return delete_key_unless(hive, subkey, [](sqlite3* db, auto id) -> OsResult<bool> {
+        Statement held(db, "SELECT EXISTS(SELECT 1 FROM keys WHERE parent = ?1) OR EXISTS(SELECT 1 FROM vals WHERE key = ?1)");
+        held.bind(1, id);
         if (held.step() != SQLITE_ROW) return fail(os_error(err::kBadDatabase));
-        if (held.column_int(0) != 0) return false;
-    }
-    Statement remove(*db, "DELETE FROM keys WHERE id = ?");
-    remove.bind(1, *id);
-    if (remove.step() != SQLITE_DONE || !tx.commit()) return fail(os_error(err::kBadDatabase));
-    return true;
+        return held.column_int(0) != 0;
+    });
 }
 
 }  // namespace korvane::platform::registry
