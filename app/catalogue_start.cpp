@@ -20,7 +20,7 @@ std::optional<std::string> start_catalogue() {
     (void)services::web_service::take_up_kept_catalogue(load_settings().catalogue_pubkey);
     // Records left in the account's profile by earlier versions move to the machine's, checked
     // against the catalogue just settled.
-    (void)tweak_workflow::move_records_from_profile();
+    (void)services::tweak_workflow::move_records_from_profile();
     return std::nullopt;
 }
 

@@ -173,7 +173,7 @@ void print_outcome(Streams streams, const Catalogue& catalogue, const Json& answ
                     << "\n";
         return;
     }
-    if (const std::string line = tweak_workflow::outcome_line(answer["restore_point"]); !line.empty()) {
+    if (const std::string line = services::tweak_workflow::outcome_line(answer["restore_point"]); !line.empty()) {
         streams.out << line << "\n";
     }
     for (const auto& [id, error] : pairs) {
@@ -258,7 +258,7 @@ int run_apply(const std::vector<std::string>& args, Streams streams) {
     Json restore_point = answer ? (*answer)["restore_point"] : Json(nullptr);
     if (answer && tweaks::entry_text(*answer, "outcome") == "stopped") {
         // Windows made no restore point: the same choice the window offers.
-        streams.err << tweak_workflow::outcome_line((*answer)["restore_point"]) << "\n";
+        streams.err << services::tweak_workflow::outcome_line((*answer)["restore_point"]) << "\n";
         if (!options.yes && !confirmed(streams, "Go on without a restore point?")) {
             if (options.json) streams.out << json_line(*answer) << "\n";
             streams.err << "Nothing was applied.\n";

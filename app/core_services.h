@@ -28,7 +28,7 @@ public:
 private:
     std::optional<std::string> catalogue_problem_;
     LiveState state_;
-    live_stats::LoadSamplers samplers_;
+    services::live_stats::LoadSamplers samplers_;
     bridge::Dispatcher dispatcher_;
 };
 

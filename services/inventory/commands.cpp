@@ -3,7 +3,7 @@
 
 #include "services/inventory/system_info.h"
 
-namespace korvane::inventory {
+namespace korvane::services::inventory {
 
 Result<bridge::PreparedCommand, std::string> prepare_get_system_info(const Json&, bridge::Context&) {
     return bridge::PreparedCommand{
@@ -11,4 +11,4 @@ Result<bridge::PreparedCommand, std::string> prepare_get_system_info(const Json&
         [](const std::string& reason) { return Reply(fail("get_system_info failed: " + reason)); }};
 }
 
-}  // namespace korvane::inventory
+}  // namespace korvane::services::inventory

@@ -3,9 +3,9 @@
 
 #include "core/bridge/command.h"
 
-namespace korvane::inventory {
+namespace korvane::services::inventory {
 
 // get_system_info: no arguments; never rejects.
 Result<bridge::PreparedCommand, std::string> prepare_get_system_info(const Json& args, bridge::Context& context);
 
-}  // namespace korvane::inventory
+}  // namespace korvane::services::inventory

@@ -5,7 +5,7 @@
 
 #include "core/powershell/output_text.h"
 
-namespace korvane::inventory {
+namespace korvane::services::inventory {
 namespace {
 
 constexpr std::string_view kUnknown = "Unknown";
@@ -65,4 +65,4 @@ std::string read_gpu_name() { return gpu_name_from_adapters(platform::read_displ
 
 std::string read_motherboard() { return board_name_from_names(platform::read_base_board()); }
 
-}  // namespace korvane::inventory
+}  // namespace korvane::services::inventory

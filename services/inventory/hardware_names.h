@@ -9,7 +9,7 @@
 
 #include "platform/hardware_names.h"
 
-namespace korvane::inventory {
+namespace korvane::services::inventory {
 
 // The script's trimmed output, or "Unknown" when it is empty.
 std::string gpu_name_from_output(std::string_view output);
@@ -30,4 +30,4 @@ std::string board_name_from_names(const std::optional<platform::BaseBoardNames>&
 std::string read_gpu_name();
 std::string read_motherboard();
 
-}  // namespace korvane::inventory
+}  // namespace korvane::services::inventory

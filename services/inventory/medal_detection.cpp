@@ -7,7 +7,7 @@
 #include "platform/local_app_data.h"
 #include "platform/registry.h"
 
-namespace korvane::inventory {
+namespace korvane::services::inventory {
 namespace {
 
 namespace reg = platform::registry;
@@ -46,4 +46,4 @@ bool medal_uninstall_entry_exists() {
 
 bool medal_installed() { return medal_program_file_exists() || medal_uninstall_entry_exists(); }
 
-}  // namespace korvane::inventory
+}  // namespace korvane::services::inventory

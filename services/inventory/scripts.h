@@ -5,7 +5,7 @@
 
 #include <string_view>
 
-namespace korvane::inventory {
+namespace korvane::services::inventory {
 
 // The first adapter that is not virtual, remote or indirect; the first of all when every one is.
 inline constexpr std::string_view kGpuNameScript =
@@ -17,4 +17,4 @@ inline constexpr std::string_view kGpuNameScript =
 inline constexpr std::string_view kMotherboardScript =
     "Get-WmiObject Win32_BaseBoard | Select-Object -First 1 | ForEach-Object { \"$($_.Manufacturer) $($_.Product)\".Trim() }";
 
-}  // namespace korvane::inventory
+}  // namespace korvane::services::inventory

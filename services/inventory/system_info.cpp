@@ -6,7 +6,7 @@
 #include "services/inventory/hardware_names.h"
 #include "services/inventory/medal_detection.h"
 
-namespace korvane::inventory {
+namespace korvane::services::inventory {
 namespace {
 
 constexpr const char* kUnknownFact = "Unknown";
@@ -55,4 +55,4 @@ Json system_info() {
                 {"medal_installed", medal_installed()}};
 }
 
-}  // namespace korvane::inventory
+}  // namespace korvane::services::inventory

@@ -3,7 +3,7 @@
 
 #include "core/bridge/json.h"
 
-namespace korvane::inventory {
+namespace korvane::services::inventory {
 
 // 2^30 bytes: "GB" throughout the inventory.
 double gibibytes(std::uint64_t bytes);
@@ -14,4 +14,4 @@ double gibibytes(std::uint64_t bytes);
 // Never fails: each fact that cannot be read has its own fallback. Starts no process.
 Json system_info();
 
-}  // namespace korvane::inventory
+}  // namespace korvane::services::inventory

@@ -3,7 +3,7 @@
 
 #include "services/live_stats/live_stats.h"
 
-namespace korvane::live_stats {
+namespace korvane::services::live_stats {
 
 Result<bridge::PreparedCommand, std::string> prepare_get_live_stats(const Json&, bridge::Context& context) {
     app::LiveState* state = &context.state;
@@ -12,4 +12,4 @@ Result<bridge::PreparedCommand, std::string> prepare_get_live_stats(const Json&,
         [](const std::string& reason) { return Reply(fail("get_live_stats failed: " + reason)); }};
 }
 
-}  // namespace korvane::live_stats
+}  // namespace korvane::services::live_stats

@@ -3,9 +3,9 @@
 
 #include "core/bridge/command.h"
 
-namespace korvane::live_stats {
+namespace korvane::services::live_stats {
 
 // get_live_stats: no page arguments; the bridge supplies the shared state. Never rejects.
 Result<bridge::PreparedCommand, std::string> prepare_get_live_stats(const Json& args, bridge::Context& context);
 
-}  // namespace korvane::live_stats
+}  // namespace korvane::services::live_stats

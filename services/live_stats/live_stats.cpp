@@ -6,7 +6,7 @@
 
 #include "services/inventory/system_info.h"
 
-namespace korvane::live_stats {
+namespace korvane::services::live_stats {
 
 Json single_precision_json(float value) {
     if (!std::isfinite(value)) return Json(nullptr);
@@ -35,11 +35,11 @@ Json live_stats(app::LiveState& state) {
     const std::uint64_t uptime_secs = platform::milliseconds_since_boot() / 1000;
 
     return Json{{"cpu_usage", single_precision_json(cpu)},
-                {"memory_used_gb", inventory::gibibytes(memory.used_bytes())},
-                {"memory_total_gb", inventory::gibibytes(memory.total_bytes)},
+                {"memory_used_gb", services::inventory::gibibytes(memory.used_bytes())},
+                {"memory_total_gb", services::inventory::gibibytes(memory.total_bytes)},
                 {"process_count", process_count},
                 {"gpu_usage", single_precision_json(gpu)},
                 {"uptime_secs", uptime_secs}};
 }
 
-}  // namespace korvane::live_stats
+}  // namespace korvane::services::live_stats

@@ -4,7 +4,7 @@
 #include "core/bridge/json.h"
 #include "core/live_state/live_state.h"
 
-namespace korvane::live_stats {
+namespace korvane::services::live_stats {
 
 // {"cpu_usage", "memory_used_gb", "memory_total_gb", "process_count", "gpu_usage", "uptime_secs"}:
 // the two loads from the samplers' cells, memory and processes freshly read into the shared
@@ -17,4 +17,4 @@ Json live_stats(app::LiveState& state);
 // float (12.3f is 12.3, not 12.300000190734863); not finite gives null.
 Json single_precision_json(float value);
 
-}  // namespace korvane::live_stats
+}  // namespace korvane::services::live_stats

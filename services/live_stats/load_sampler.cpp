@@ -7,7 +7,7 @@
 #include "platform/load_meters.h"
 #include "platform/thread_name.h"
 
-namespace korvane::live_stats {
+namespace korvane::services::live_stats {
 
 float load_percent(std::optional<double> sample) {
     if (!sample || std::isnan(*sample)) return 0.0f;
@@ -110,4 +110,4 @@ bool LoadSamplers::wanted() const {
     return clock_() - asked < idle_limit_;
 }
 
-}  // namespace korvane::live_stats
+}  // namespace korvane::services::live_stats

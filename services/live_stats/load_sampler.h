@@ -14,7 +14,7 @@
 
 #include "core/live_state/live_state.h"
 
-namespace korvane::live_stats {
+namespace korvane::services::live_stats {
 
 // A sample as stored: clamped to 0..100; no figure, or one that is not a number, is 0.
 float load_percent(std::optional<double> sample);
@@ -87,4 +87,4 @@ private:
     LoadSampler gpu_;
 };
 
-}  // namespace korvane::live_stats
+}  // namespace korvane::services::live_stats

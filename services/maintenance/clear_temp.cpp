@@ -3,7 +3,7 @@
 
 #include "platform/temp_cleaner.h"
 
-namespace korvane::maintenance {
+namespace korvane::services::maintenance {
 namespace {
 
 bool is_drive_c(const std::string& mount) {
@@ -41,4 +41,4 @@ Result<std::uint64_t, std::string> clear_temp_files(const std::optional<platform
     return whole_mib_gained(before, drive_c_free_bytes(platform::read_volumes()));
 }
 
-}  // namespace korvane::maintenance
+}  // namespace korvane::services::maintenance

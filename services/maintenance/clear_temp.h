@@ -11,7 +11,7 @@
 #include "platform/session_user.h"
 #include "platform/system_reader.h"
 
-namespace korvane::maintenance {
+namespace korvane::services::maintenance {
 
 // The free bytes of the first volume mounted at C:, or 0 when there is none.
 std::uint64_t drive_c_free_bytes(const std::vector<platform::Volume>& volumes);
@@ -31,4 +31,4 @@ Result<std::vector<std::filesystem::path>, std::string> temp_folders(const std::
 // with temp_folders' text before anything is deleted.
 Result<std::uint64_t, std::string> clear_temp_files(const std::optional<platform::SessionUsers>& users);
 
-}  // namespace korvane::maintenance
+}  // namespace korvane::services::maintenance

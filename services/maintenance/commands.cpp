@@ -9,7 +9,7 @@
 #include "services/maintenance/free_ram.h"
 #include "tweaks/tweak_procedures.h"
 
-namespace korvane::maintenance {
+namespace korvane::services::maintenance {
 namespace {
 
 // A direct command whose work throws is answered with the failure, not left unanswered.
@@ -61,4 +61,4 @@ Prepared prepare_restart_explorer(const Json&, bridge::Context&) {
     });
 }
 
-}  // namespace korvane::maintenance
+}  // namespace korvane::services::maintenance

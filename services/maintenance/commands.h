@@ -3,7 +3,7 @@
 
 #include "core/bridge/command.h"
 
-namespace korvane::maintenance {
+namespace korvane::services::maintenance {
 
 using Prepared = Result<bridge::PreparedCommand, std::string>;
 
@@ -15,4 +15,4 @@ Prepared prepare_free_system_ram(const Json& args, bridge::Context& context);
 Prepared prepare_clear_temp_files(const Json& args, bridge::Context& context);
 Prepared prepare_restart_explorer(const Json& args, bridge::Context& context);
 
-}  // namespace korvane::maintenance
+}  // namespace korvane::services::maintenance

@@ -8,7 +8,7 @@
 #include "platform/working_sets.h"
 #include "services/inventory/system_info.h"
 
-namespace korvane::maintenance {
+namespace korvane::services::maintenance {
 namespace {
 
 constexpr auto kSettlePause = std::chrono::milliseconds(350);
@@ -21,8 +21,8 @@ std::uint64_t used_bytes_now() {
 }  // namespace
 
 Json free_ram_result(std::uint64_t before_used_bytes, std::uint64_t after_used_bytes, std::uint64_t trimmed) {
-    const double before = inventory::gibibytes(before_used_bytes);
-    const double after = inventory::gibibytes(after_used_bytes);
+    const double before = services::inventory::gibibytes(before_used_bytes);
+    const double after = services::inventory::gibibytes(after_used_bytes);
     return Json{{"before_used_gb", before},
                 {"after_used_gb", after},
                 {"freed_gb", before - after > 0 ? before - after : 0.0},
@@ -39,4 +39,4 @@ Result<Json, std::string> free_system_ram() {
     return free_ram_result(before, after, trimmed);
 }
 
-}  // namespace korvane::maintenance
+}  // namespace korvane::services::maintenance

@@ -7,7 +7,7 @@
 
 #include "core/bridge/json.h"
 
-namespace korvane::maintenance {
+namespace korvane::services::maintenance {
 
 // {"before_used_gb", "after_used_gb", "freed_gb", "processes_trimmed"}; freed is never negative.
 Json free_ram_result(std::uint64_t before_used_bytes, std::uint64_t after_used_bytes, std::uint64_t trimmed);
@@ -17,4 +17,4 @@ Json free_ram_result(std::uint64_t before_used_bytes, std::uint64_t after_used_b
 // are passed over.
 Result<Json, std::string> free_system_ram();
 
-}  // namespace korvane::maintenance
+}  // namespace korvane::services::maintenance

@@ -8,7 +8,7 @@
 // Written by the build from the catalogue's delete_temp_files.apply.ps1 (services/CMakeLists.txt).
 #include "clear_temp_script.h"
 
-namespace korvane::maintenance {
+namespace korvane::services::maintenance {
 
 // The catalogue's "Clear Temporary Files" script, byte for byte. Files in use stay; the script
 // passes over them silently. A junction or symbolic
@@ -16,4 +16,4 @@ namespace korvane::maintenance {
 // -Recurse follows them and would delete what they point to. (tests/pester runs this text.)
 inline constexpr std::string_view kClearTempScript = generated::kDeleteTempFilesScript;
 
-}  // namespace korvane::maintenance
+}  // namespace korvane::services::maintenance

@@ -6,7 +6,7 @@
 #include "services/restore_points/listing_run.h"
 #include "services/restore_points/scripts.h"
 
-namespace korvane::restore_points {
+namespace korvane::services::restore_points {
 namespace {
 
 constexpr std::uint64_t kScriptTimeoutSecs = 180;
@@ -51,4 +51,4 @@ Result<bridge::PreparedCommand, std::string> prepare_run_system_restore(const Js
                                    direct_failure(kName)};
 }
 
-}  // namespace korvane::restore_points
+}  // namespace korvane::services::restore_points

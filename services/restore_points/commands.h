@@ -5,7 +5,7 @@
 
 #include "core/bridge/command.h"
 
-namespace korvane::restore_points {
+namespace korvane::services::restore_points {
 
 // No arguments; resolves with the creation script's output (normally empty).
 Result<bridge::PreparedCommand, std::string> prepare_create_restore_point(const Json& args, bridge::Context&);
@@ -14,4 +14,4 @@ Result<bridge::PreparedCommand, std::string> prepare_get_restore_points(const Js
 // "sequenceNumber": u32; resolves with null (when Windows does not restart first).
 Result<bridge::PreparedCommand, std::string> prepare_run_system_restore(const Json& args, bridge::Context&);
 
-}  // namespace korvane::restore_points
+}  // namespace korvane::services::restore_points

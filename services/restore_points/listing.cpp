@@ -5,7 +5,7 @@
 #include "core/bridge/json_reader.h"
 #include "core/powershell/output_text.h"
 
-namespace korvane::restore_points {
+namespace korvane::services::restore_points {
 namespace {
 
 using bridge::ReadResult;
@@ -90,4 +90,4 @@ Reply read_restore_point_listing(std::string_view stdout_bytes, std::string_view
     return std::move(points).value();
 }
 
-}  // namespace korvane::restore_points
+}  // namespace korvane::services::restore_points

@@ -6,7 +6,7 @@
 
 #include "core/bridge/json.h"
 
-namespace korvane::restore_points {
+namespace korvane::services::restore_points {
 
 // The texts a listing rejects with besides PowerShell's own start failure.
 inline constexpr std::string_view kNoRestorePointsText =
@@ -23,4 +23,4 @@ inline constexpr std::string_view kRawSeparator = " \u2014 raw: ";
 // "Parse error: <reader's message> — raw: <trimmed output>".
 Reply read_restore_point_listing(std::string_view stdout_bytes, std::string_view stderr_bytes);
 
-}  // namespace korvane::restore_points
+}  // namespace korvane::services::restore_points

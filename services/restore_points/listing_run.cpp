@@ -6,7 +6,7 @@
 #include "core/powershell/powershell_command.h"
 #include "platform/process.h"
 
-namespace korvane::restore_points {
+namespace korvane::services::restore_points {
 namespace {
 
 constexpr auto kPollInterval = std::chrono::milliseconds(100);
@@ -50,4 +50,4 @@ Result<powershell::RawOutcome, std::string> run_listing_script(std::string_view 
     }
 }
 
-}  // namespace korvane::restore_points
+}  // namespace korvane::services::restore_points

@@ -7,7 +7,7 @@
 
 #include "core/powershell/runner.h"
 
-namespace korvane::restore_points {
+namespace korvane::services::restore_points {
 
 // How long the listing may take before it is ended, as for every other fixed system script.
 inline constexpr std::chrono::seconds kListingTimeLimit{180};
@@ -22,4 +22,4 @@ inline constexpr std::string_view kListingLabel = "restore_points";
 Result<powershell::RawOutcome, std::string> run_listing_script(std::string_view script,
                                                                std::chrono::seconds time_limit);
 
-}  // namespace korvane::restore_points
+}  // namespace korvane::services::restore_points

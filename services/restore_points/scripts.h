@@ -6,7 +6,7 @@
 #include <string>
 #include <string_view>
 
-namespace korvane::restore_points {
+namespace korvane::services::restore_points {
 
 // Allows a restore point at once (Windows otherwise refuses a second one within 24 hours),
 // switches System Restore on for the system drive and makes the point.
@@ -46,4 +46,4 @@ inline std::string restore_script(std::uint32_t sequence_number) {
            std::string(kRestoreScriptTail);
 }
 
-}  // namespace korvane::restore_points
+}  // namespace korvane::services::restore_points

@@ -1,7 +1,7 @@
 // No OS code: the StartupApproved value that switches one startup entry on or off.
 #include "services/startup_programs/approved_value.h"
 
-namespace korvane::startup_programs {
+namespace korvane::services::startup_programs {
 namespace {
 
 constexpr std::uint8_t kEnabledMarker = 0x02;
@@ -23,4 +23,4 @@ bool reads_as_enabled(const platform::registry::Key* approved_key, std::string_v
     return (value->data[0] & kDisabledBit) == 0;
 }
 
-}  // namespace korvane::startup_programs
+}  // namespace korvane::services::startup_programs

@@ -7,7 +7,7 @@
 
 #include "platform/registry.h"
 
-namespace korvane::startup_programs {
+namespace korvane::services::startup_programs {
 
 // The value as the core writes it: byte 0 is 0x02 (on) or 0x03 (off), then eleven zero bytes.
 // Windows may keep a time stamp in those; the state is byte 0 alone.
@@ -19,4 +19,4 @@ ApprovedValue approved_value(bool enabled);
 // byte 0 is the "off" flag; the other bytes hold whatever Windows put there.
 bool reads_as_enabled(const platform::registry::Key* approved_key, std::string_view name);
 
-}  // namespace korvane::startup_programs
+}  // namespace korvane::services::startup_programs

@@ -4,7 +4,7 @@
 #include "services/startup_programs/listing.h"
 #include "services/startup_programs/switching.h"
 
-namespace korvane::startup_programs {
+namespace korvane::services::startup_programs {
 namespace {
 
 std::function<Reply(const std::string&)> direct_failure(std::string_view name) {
@@ -40,4 +40,4 @@ Result<bridge::PreparedCommand, std::string> prepare_set_startup_enabled(const J
                                    direct_failure(kName)};
 }
 
-}  // namespace korvane::startup_programs
+}  // namespace korvane::services::startup_programs

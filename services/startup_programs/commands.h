@@ -5,11 +5,11 @@
 
 #include "core/bridge/command.h"
 
-namespace korvane::startup_programs {
+namespace korvane::services::startup_programs {
 
 // No arguments; resolves with [{"name", "command", "hive", "enabled"}], sorted; never rejects.
 Result<bridge::PreparedCommand, std::string> prepare_list_startup_programs(const Json& args, bridge::Context&);
 // "name": string, "hive": string, "enabled": bool; resolves with null.
 Result<bridge::PreparedCommand, std::string> prepare_set_startup_enabled(const Json& args, bridge::Context&);
 
-}  // namespace korvane::startup_programs
+}  // namespace korvane::services::startup_programs

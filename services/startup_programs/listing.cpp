@@ -14,7 +14,7 @@
 #include "services/startup_programs/registry_keys.h"
 #include "services/startup_programs/scripts.h"
 
-namespace korvane::startup_programs {
+namespace korvane::services::startup_programs {
 namespace {
 
 namespace reg = platform::registry;
@@ -129,4 +129,4 @@ std::vector<StartupProgram> list_startup_programs() {
     return programs;
 }
 
-}  // namespace korvane::startup_programs
+}  // namespace korvane::services::startup_programs

@@ -7,7 +7,7 @@
 
 #include "core/bridge/json.h"
 
-namespace korvane::startup_programs {
+namespace korvane::services::startup_programs {
 
 // Where an entry lives: "HKCU", "HKLM", "Folder" (the user's Startup folder) or "FolderAll"
 // (the common Startup folder).
@@ -40,4 +40,4 @@ std::vector<StartupProgram> read_folder_listing(std::string_view output);
 // names keep the order in which they were found.
 void sort_by_lower_case_name(std::vector<StartupProgram>& programs);
 
-}  // namespace korvane::startup_programs
+}  // namespace korvane::services::startup_programs

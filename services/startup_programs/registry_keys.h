@@ -3,7 +3,7 @@
 
 #include <string_view>
 
-namespace korvane::startup_programs {
+namespace korvane::services::startup_programs {
 
 // HKCU\Software\Microsoft\Windows\CurrentVersion\Run
 //   <entry name> = REG_SZ | REG_EXPAND_SZ | REG_MULTI_SZ command line
@@ -40,4 +40,4 @@ inline constexpr std::string_view kMachineApprovedFolderKey =
 // without this extension.
 inline constexpr std::string_view kShortcutExtension = ".lnk";
 
-}  // namespace korvane::startup_programs
+}  // namespace korvane::services::startup_programs

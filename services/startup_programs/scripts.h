@@ -4,7 +4,7 @@
 
 #include <string_view>
 
-namespace korvane::startup_programs {
+namespace korvane::services::startup_programs {
 
 // One line per shortcut of the user's and the common Startup folder:
 // "<file name without .lnk>|||<target path, empty when unreadable>|||Folder|FolderAll".
@@ -26,4 +26,4 @@ foreach ($src in $sources) {
 // Separates the three fields of a listing line.
 inline constexpr std::string_view kFieldSeparator = "|||";
 
-}  // namespace korvane::startup_programs
+}  // namespace korvane::services::startup_programs

@@ -8,7 +8,7 @@
 #include "services/startup_programs/listing.h"
 #include "services/startup_programs/registry_keys.h"
 
-namespace korvane::startup_programs {
+namespace korvane::services::startup_programs {
 namespace {
 
 namespace reg = platform::registry;
@@ -70,4 +70,4 @@ Result<void, std::string> set_startup_enabled(std::string_view name, std::string
     return {};
 }
 
-}  // namespace korvane::startup_programs
+}  // namespace korvane::services::startup_programs

@@ -6,7 +6,7 @@
 
 #include "platform/result.h"
 
-namespace korvane::startup_programs {
+namespace korvane::services::startup_programs {
 
 // Writes the 12-byte StartupApproved value for the entry `name` of `hive` (compared exactly)
 // where Windows reads it: "Folder" under the per-user StartupFolder key and "FolderAll" under the
@@ -16,4 +16,4 @@ namespace korvane::startup_programs {
 // shortcut itself is never touched. Errors are the texts the page shows.
 Result<void, std::string> set_startup_enabled(std::string_view name, std::string_view hive, bool enabled);
 
-}  // namespace korvane::startup_programs
+}  // namespace korvane::services::startup_programs

@@ -3,7 +3,7 @@
 
 #include "core/activity_log/activity_log.h"
 
-namespace korvane::tweak_workflow {
+namespace korvane::services::tweak_workflow {
 namespace {
 
 void send_log_event(bridge::EventSink& events, const std::vector<std::string>& lines) {
@@ -31,4 +31,4 @@ std::optional<std::string> clear_activity(bridge::EventSink& events) {
     return std::nullopt;
 }
 
-}  // namespace korvane::tweak_workflow
+}  // namespace korvane::services::tweak_workflow

@@ -9,7 +9,7 @@
 
 #include "core/bridge/event_sink.h"
 
-namespace korvane::tweak_workflow {
+namespace korvane::services::tweak_workflow {
 
 inline constexpr std::string_view kActivityLogEvent = "activity-log";
 
@@ -21,4 +21,4 @@ std::optional<std::string> log_activity(bridge::EventSink& events, const std::ve
 // Empties the log and sends the empty log.
 std::optional<std::string> clear_activity(bridge::EventSink& events);
 
-}  // namespace korvane::tweak_workflow
+}  // namespace korvane::services::tweak_workflow

@@ -10,7 +10,7 @@
 #include "tweaks/catalogue_in_use.h"
 #include "tweaks/resolve.h"
 
-namespace korvane::tweak_workflow {
+namespace korvane::services::tweak_workflow {
 namespace {
 
 struct BatchPlan {
@@ -185,4 +185,4 @@ Json batch_worker_failure(const std::vector<tweaks::TweakChoice>& choices, bool 
     return batch_answer("done", std::move(results), Json::array(), nullptr, std::nullopt);
 }
 
-}  // namespace korvane::tweak_workflow
+}  // namespace korvane::services::tweak_workflow

@@ -15,7 +15,7 @@
 #include "tweaks/catalogue.h"
 #include "tweaks/records.h"
 
-namespace korvane::tweak_workflow {
+namespace korvane::services::tweak_workflow {
 
 // "make": a restore point before the batch when none was made before; when Windows makes none,
 // the batch stops there ("stopped") so that the user can choose. "skip": no attempt (the user
@@ -36,4 +36,4 @@ Json plan_undo_selection(const std::vector<tweaks::TweakChoice>& choices);
 // "<Apply|Undo> worker failed: " + reason.
 Json batch_worker_failure(const std::vector<tweaks::TweakChoice>& choices, bool apply, const std::string& reason);
 
-}  // namespace korvane::tweak_workflow
+}  // namespace korvane::services::tweak_workflow

@@ -9,7 +9,7 @@
 #include "services/tweak_workflow/restore_point_step.h"
 #include "services/web_service/catalogue_store.h"
 
-namespace korvane::tweak_workflow {
+namespace korvane::services::tweak_workflow {
 namespace {
 
 using bridge::PreparedCommand;
@@ -50,7 +50,7 @@ Result<bool, std::string> read_dry_run(const Json& args, std::string_view comman
 }
 
 // What the compatibility test knows about this PC, read as the page reads it.
-tweaks::MachineFacts this_machine() { return tweaks::machine_facts(inventory::system_info()); }
+tweaks::MachineFacts this_machine() { return tweaks::machine_facts(services::inventory::system_info()); }
 
 }  // namespace
 
@@ -197,4 +197,4 @@ Prepared prepare_clear_log(const Json&, bridge::Context& context) {
                            failed_as("clear_log failed: ")};
 }
 
-}  // namespace korvane::tweak_workflow
+}  // namespace korvane::services::tweak_workflow

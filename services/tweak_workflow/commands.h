@@ -4,7 +4,7 @@
 
 #include "core/bridge/command.h"
 
-namespace korvane::tweak_workflow {
+namespace korvane::services::tweak_workflow {
 
 using Prepared = Result<bridge::PreparedCommand, std::string>;
 
@@ -23,4 +23,4 @@ Prepared prepare_preview_tweaks(const Json& args, bridge::Context& context);
 Prepared prepare_is_restore_point_recorded(const Json& args, bridge::Context& context);
 Prepared prepare_clear_log(const Json& args, bridge::Context& context);
 
-}  // namespace korvane::tweak_workflow
+}  // namespace korvane::services::tweak_workflow

@@ -13,7 +13,7 @@
 #include "tweaks/resolve.h"
 #include "tweaks/tweak_procedures.h"
 
-namespace korvane::tweak_workflow {
+namespace korvane::services::tweak_workflow {
 namespace {
 
 using TweakProcedure = Result<tweaks::TweakDone, std::string> (*)(const tweaks::ResolvedTweak&);
@@ -204,4 +204,4 @@ Json catalogue_answer() {
     return Json{{"version", in_use->version}, {"source", in_use->source}, {"tweaks", in_use->catalogue.offered_entries()}};
 }
 
-}  // namespace korvane::tweak_workflow
+}  // namespace korvane::services::tweak_workflow

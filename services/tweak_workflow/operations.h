@@ -10,7 +10,7 @@
 #include "core/bridge/json.h"
 #include "tweaks/records.h"
 
-namespace korvane::tweak_workflow {
+namespace korvane::services::tweak_workflow {
 
 // "apply_tweak": "→ NAME", then "✓ NAME" or "✗ NAME: Failed to apply" in the log; answers
 // "ID: applied" or the error text. A tweak the catalogue cannot resolve is refused before
@@ -50,4 +50,4 @@ Reply preview(const std::vector<tweaks::TweakChoice>& choices);
 // get_catalogue: {"version", "source", "tweaks": the offered entries}.
 Json catalogue_answer();
 
-}  // namespace korvane::tweak_workflow
+}  // namespace korvane::services::tweak_workflow

@@ -21,7 +21,7 @@
 #include "tweaks/resolve.h"
 #include "tweaks/tweak_procedures.h"
 
-namespace korvane::tweak_workflow {
+namespace korvane::services::tweak_workflow {
 namespace {
 
 namespace reg = platform::registry;
@@ -105,7 +105,7 @@ RecordMigration move_records_from_profile() {
     const bool restore_state = old_restore_state_present();
     const auto journal = old_journal();
     outcome.found = !applied.empty() || !versions.empty() || !options.empty() || restore_state || journal.has_value();
-    if (!outcome.found || !maintenance::machine_policy_keys_writable()) return outcome;
+    if (!outcome.found || !services::maintenance::machine_policy_keys_writable()) return outcome;
 
     const auto in_use = tweaks::catalogue_in_use();
     const auto roots = tweaks::registry_roots();
@@ -186,4 +186,4 @@ RecordMigration move_records_from_profile() {
     return outcome;
 }
 
-}  // namespace korvane::tweak_workflow
+}  // namespace korvane::services::tweak_workflow

@@ -6,7 +6,7 @@
 #include <cstddef>
 #include <string_view>
 
-namespace korvane::tweak_workflow {
+namespace korvane::services::tweak_workflow {
 
 inline constexpr std::string_view kOldRecordsSubkey = "Software\\Korvane";
 
@@ -29,4 +29,4 @@ struct RecordMigration {
 // removes nothing: the old records stay for an elevated start.
 RecordMigration move_records_from_profile();
 
-}  // namespace korvane::tweak_workflow
+}  // namespace korvane::services::tweak_workflow

@@ -13,7 +13,7 @@
 #include "tweaks/registry_path.h"
 #include "tweaks/registry_writer.h"
 
-namespace korvane::tweak_workflow {
+namespace korvane::services::tweak_workflow {
 namespace {
 
 namespace reg = platform::registry;
@@ -27,7 +27,7 @@ constexpr std::string_view kNoRestorePointsListed = "No restore points returned.
 std::optional<std::set<std::uint64_t>> listed_numbers(const Listing& listing) {
     if (const auto* points = std::get_if<std::set<std::uint64_t>>(&listing)) return *points;
     const std::string& error = std::get<std::string>(listing);
-    if (error.starts_with(kNoRestorePointsListed) || error.starts_with(restore_points::kPowerShellErrorPrefix)) {
+    if (error.starts_with(kNoRestorePointsListed) || error.starts_with(services::restore_points::kPowerShellErrorPrefix)) {
         return std::set<std::uint64_t>{};
     }
     return std::nullopt;
@@ -41,9 +41,9 @@ std::string without_outer_space(std::string_view text) {
 }
 
 Listing list_restore_points_now() {
-    auto outcome = restore_points::run_listing_script(restore_points::kListScript, restore_points::kListingTimeLimit);
+    auto outcome = services::restore_points::run_listing_script(services::restore_points::kListScript, services::restore_points::kListingTimeLimit);
     if (!outcome) return std::move(outcome).error();
-    const Reply listing = restore_points::read_restore_point_listing(outcome->stdout_bytes, outcome->stderr_bytes);
+    const Reply listing = services::restore_points::read_restore_point_listing(outcome->stdout_bytes, outcome->stderr_bytes);
     if (!listing) return listing.error();
     std::set<std::uint64_t> points;
     for (const Json& point : *listing) {
@@ -96,9 +96,9 @@ Json outcome_json(const RestorePointOutcome& outcome) {
 
 RestorePointSystem system_restore_points() {
     return RestorePointSystem{
-        [] { return maintenance::machine_policy_keys_writable(); },
+        [] { return services::maintenance::machine_policy_keys_writable(); },
         []() -> Result<std::string, std::string> {
-            return powershell::run_script(restore_points::kCreateScript, "restore_point", kRestorePointCreateTimeoutSecs);
+            return powershell::run_script(services::restore_points::kCreateScript, "restore_point", kRestorePointCreateTimeoutSecs);
         },
         list_restore_points_now};
 }
@@ -165,4 +165,4 @@ RestorePointOutcome make_restore_point(bridge::EventSink& events, const RestoreP
     return outcome;
 }
 
-}  // namespace korvane::tweak_workflow
+}  // namespace korvane::services::tweak_workflow

@@ -16,7 +16,7 @@
 #include "core/bridge/json.h"
 #include "platform/result.h"
 
-namespace korvane::tweak_workflow {
+namespace korvane::services::tweak_workflow {
 
 inline constexpr std::string_view kKorvaneKeyPath = "HKLM\\SOFTWARE\\Korvane";
 inline constexpr std::string_view kRestoreStateName = "RestoreState";
@@ -59,4 +59,4 @@ std::string outcome_line(const RestorePointOutcome& outcome);
 // The same for an outcome as outcome_json wrote it; empty when it is not one.
 std::string outcome_line(const Json& outcome);
 
-}  // namespace korvane::tweak_workflow
+}  // namespace korvane::services::tweak_workflow

@@ -46,8 +46,8 @@ PingFacts read_quick_facts(std::vector<std::string> applied_tweaks) {
 
 void finish_and_send(PingFacts facts, const std::string& service_url) {
     // The inventory's names and naming rules, read natively: no PowerShell start for them.
-    facts.gpu = inventory::read_gpu_name();
-    facts.motherboard = inventory::read_motherboard();
+    facts.gpu = services::inventory::read_gpu_name();
+    facts.motherboard = services::inventory::read_motherboard();
     // The core's own client (current TLS on every Windows 10, no PowerShell start); whatever
     // the network or the service answers is ignored.
     (void)platform::http_post(service_url + std::string(kTelemetryEndpoint), "application/json", ping_body(facts),

@@ -69,7 +69,7 @@ Result<Json, std::string> refresh_catalogue(std::string_view service_url, std::s
     }
     // In use from now on; a copy that cannot be kept costs only the next start's refresh.
     (void)keep_for_next_start(fetched->catalogue, fetched->signature);
-    return tweak_workflow::catalogue_answer();
+    return services::tweak_workflow::catalogue_answer();
 }
 
 std::optional<std::string> take_up_kept_catalogue(std::string_view public_key) {

@@ -24,7 +24,7 @@ namespace korvane::app {
 namespace {
 
 namespace reg = platform::registry;
-using tweak_workflow::restore_point_recorded;
+using services::tweak_workflow::restore_point_recorded;
 using tweaks::read_selection;
 using tweaks::resolve_definition;
 using tweaks::Selection;

@@ -112,7 +112,7 @@ TEST_F(PlantedRecordsTest, AJournalRecordOfAValueTheDefinitionDoesNotNameIsNever
          [this] {
              write_file(old_journal_file(), old_journal({kPlanted}));
              plant_old_marker("machine_tweak");
-             (void)tweak_workflow::move_records_from_profile();
+             (void)services::tweak_workflow::move_records_from_profile();
          }},
         {"the machine's journal, beside the tweak's own record",
          [this] {
@@ -140,7 +140,7 @@ TEST_F(PlantedRecordsTest, AJournalRecordOfAValueTheDefinitionDoesNotNameIsNever
 TEST_F(PlantedRecordsTest, TheDeprecatedRestoreLeavesAnAdministratorsValue) {
     put(reg::Hive::LocalMachine, kPolicyKey, "EnableMulticast", kDword0);
     plant_old_marker("disable_llmnr");
-    (void)tweak_workflow::move_records_from_profile();
+    (void)services::tweak_workflow::move_records_from_profile();
     const Reply forged = bridge_.call("restore_deprecated_tweaks");
     ASSERT_TRUE(forged.ok()) << forged.error();
     EXPECT_EQ(*forged, Json::array()) << "the user's marker is not the machine's";
@@ -210,16 +210,16 @@ TEST_F(PlantedRecordsTest, AnUnelevatedProcessWritesNoRecord) {
 
     record_applied("machine_tweak", AppliedScope::Machine, 2, "x");
     record_applied("user_tweak", AppliedScope::User, 2, "x");
-    tweak_workflow::record_restore_point();
+    services::tweak_workflow::record_restore_point();
     EXPECT_TRUE(applied_tweak_ids().empty());
-    EXPECT_FALSE(tweak_workflow::restore_point_recorded());
+    EXPECT_FALSE(services::tweak_workflow::restore_point_recorded());
     EXPECT_FALSE(fs::exists(machine_journal_file()));
     EXPECT_FALSE(journal::add_records({kPlanted}).ok());
 
     // Records in the old places stay where they are for an elevated start.
     plant_old_marker("machine_tweak");
     write_file(old_journal_file(), old_journal({}));
-    const auto migration = tweak_workflow::move_records_from_profile();
+    const auto migration = services::tweak_workflow::move_records_from_profile();
     EXPECT_TRUE(migration.found);
     EXPECT_FALSE(migration.moved);
     EXPECT_TRUE(get(reg::Hive::CurrentUser, "Software\\Korvane\\Applied", "machine_tweak").has_value());
@@ -239,7 +239,7 @@ TEST_F(PlantedRecordsTest, TheOldRecordsMoveOnceWithOneLineAndWhatCannotBeTruste
     const journal::Record unknown{"not_in_the_catalogue", "HKCU:\\" + std::string(kUserKey), "U", kDword1, "2026-01-01T00:00:00Z"};
     write_file(old_journal_file(), old_journal({user_record, kPlanted, unknown}));
 
-    const auto moved = tweak_workflow::move_records_from_profile();
+    const auto moved = services::tweak_workflow::move_records_from_profile();
     EXPECT_TRUE(moved.moved);
     EXPECT_EQ(moved.markers, 2u);
     EXPECT_EQ(moved.journal_records, 1u);
@@ -247,7 +247,7 @@ TEST_F(PlantedRecordsTest, TheOldRecordsMoveOnceWithOneLineAndWhatCannotBeTruste
 
     EXPECT_EQ(applied_tweak_ids(), (std::vector<std::string>{"machine_tweak", "user_tweak"})) << "machine-wide first";
     EXPECT_EQ(stale_tweak_ids({{"machine_tweak", 4}, {"machine_tweak", 5}}), std::vector<std::string>{"machine_tweak"});
-    EXPECT_FALSE(tweak_workflow::restore_point_recorded()) << "a claim of a restore point is not taken";
+    EXPECT_FALSE(services::tweak_workflow::restore_point_recorded()) << "a claim of a restore point is not taken";
     auto user_sid = platform::current_user_sid();
     const auto records = journal::load();
     ASSERT_TRUE(records.ok()) << records.error();
@@ -266,7 +266,7 @@ TEST_F(PlantedRecordsTest, TheOldRecordsMoveOnceWithOneLineAndWhatCannotBeTruste
               std::string::npos)
         << log[0];
 
-    const auto again = tweak_workflow::move_records_from_profile();
+    const auto again = services::tweak_workflow::move_records_from_profile();
     EXPECT_FALSE(again.found);
     EXPECT_EQ(activity_log::load_log().size(), 1u) << "once";
 }

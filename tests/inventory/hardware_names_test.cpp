@@ -9,7 +9,7 @@
 #include <cstdint>
 #include <vector>
 
-namespace korvane::inventory {
+namespace korvane::services::inventory {
 namespace {
 
 TEST(HardwareNamesTest, BoardPlaceholdersAndEmptyTextsAreUnknown) {
@@ -123,4 +123,4 @@ TEST(SmbiosTest, MissingStringsBoardsAndCutTables) {
 }
 
 }  // namespace
-}  // namespace korvane::inventory
+}  // namespace korvane::services::inventory

@@ -13,7 +13,7 @@
 #include "tests/support/fake_powershell.h"
 #include "tests/support/registry_sandbox.h"
 
-namespace korvane::inventory {
+namespace korvane::services::inventory {
 namespace {
 
 namespace reg = platform::registry;
@@ -90,4 +90,4 @@ TEST_F(MedalDetectionTest, MedalValuesOutsideSubkeyNamesDoNotCount) {
 }
 
 }  // namespace
-}  // namespace korvane::inventory
+}  // namespace korvane::services::inventory

@@ -12,7 +12,7 @@
 #include "tests/support/command_call.h"
 #include "tests/support/sim_stand_in.h"
 
-namespace korvane::inventory {
+namespace korvane::services::inventory {
 namespace {
 
 class SimSystemInfoTest : public testing::SimStandInSandbox {
@@ -107,4 +107,4 @@ TEST_F(SimSystemInfoTest, InvokeFindsTheStandInBesideKorvaneAndPrintsRealFigures
 }
 
 }  // namespace
-}  // namespace korvane::inventory
+}  // namespace korvane::services::inventory

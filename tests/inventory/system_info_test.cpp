@@ -7,7 +7,7 @@
 #include "tests/support/command_call.h"
 #include "tests/support/fake_powershell.h"
 
-namespace korvane::inventory {
+namespace korvane::services::inventory {
 namespace {
 
 std::vector<std::string> keys_of(const Json& object) {
@@ -47,4 +47,4 @@ TEST(SystemInfoTest, EveryKeyInOrderWithTheHostsFigures) {
 }
 
 }  // namespace
-}  // namespace korvane::inventory
+}  // namespace korvane::services::inventory

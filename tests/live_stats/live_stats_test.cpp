@@ -15,7 +15,7 @@
 #include "services/live_stats/load_sampler.h"
 #include "tests/support/command_call.h"
 
-namespace korvane::live_stats {
+namespace korvane::services::live_stats {
 namespace {
 
 using namespace std::chrono_literals;
@@ -214,4 +214,4 @@ TEST(LoadMeterTest, CpuMeterMeasuresBetweenSamples) {
 }
 
 }  // namespace
-}  // namespace korvane::live_stats
+}  // namespace korvane::services::live_stats

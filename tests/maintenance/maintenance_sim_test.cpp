@@ -12,7 +12,7 @@
 #include "tests/support/command_call.h"
 #include "tests/support/sim_stand_in.h"
 
-namespace korvane::maintenance {
+namespace korvane::services::maintenance {
 namespace {
 
 namespace fs = std::filesystem;
@@ -153,4 +153,4 @@ TEST_F(SimMaintenanceTest, ElevationAndBatteryComeFromMachineJson) {
 }
 
 }  // namespace
-}  // namespace korvane::maintenance
+}  // namespace korvane::services::maintenance

@@ -7,7 +7,7 @@
 #include "tests/support/fake_powershell.h"
 #include "tweaks/tweak_procedures.h"
 
-namespace korvane::maintenance {
+namespace korvane::services::maintenance {
 namespace {
 
 constexpr std::uint64_t kGiB = 1ull << 30;
@@ -81,4 +81,4 @@ TEST(MaintenanceCommandsTest, TestsAnswerBooleans) {
 }
 
 }  // namespace
-}  // namespace korvane::maintenance
+}  // namespace korvane::services::maintenance

@@ -9,7 +9,7 @@
 #include "platform/registry.h"
 #include "tests/support/command_call.h"
 
-namespace korvane::maintenance {
+namespace korvane::services::maintenance {
 namespace {
 
 // Elevation is whether the machine policy key opens for writing; Wine's prefix lacks the key
@@ -40,4 +40,4 @@ TEST(MaintenanceWin32Test, IsLaptopAgreesWithTheBatteryState) {
 }
 
 }  // namespace
-}  // namespace korvane::maintenance
+}  // namespace korvane::services::maintenance

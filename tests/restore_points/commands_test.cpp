@@ -10,7 +10,7 @@
 #include "tests/support/command_call.h"
 #include "tests/support/fake_powershell.h"
 
-namespace korvane::restore_points {
+namespace korvane::services::restore_points {
 namespace {
 
 class RestorePointCommandsTest : public ::testing::Test {
@@ -87,4 +87,4 @@ TEST_F(RestorePointListingCapTest, ListingThatWritesWithoutEndIsStopped) {
 }
 
 }  // namespace
-}  // namespace korvane::restore_points
+}  // namespace korvane::services::restore_points

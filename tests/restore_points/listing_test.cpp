@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-namespace korvane::restore_points {
+namespace korvane::services::restore_points {
 namespace {
 
 using namespace std::string_literals;
@@ -101,4 +101,4 @@ TEST(RestorePointListingTest, ParseErrorInsideACharacterIsValidUtf8) {
 }
 
 }  // namespace
-}  // namespace korvane::restore_points
+}  // namespace korvane::services::restore_points

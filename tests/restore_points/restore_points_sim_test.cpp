@@ -11,7 +11,7 @@
 #include "tests/support/fake_powershell.h"
 #include "tests/support/registry_sandbox.h"
 
-namespace korvane::restore_points {
+namespace korvane::services::restore_points {
 namespace {
 
 namespace reg = platform::registry;
@@ -155,4 +155,4 @@ TEST_F(RestorePointsSimTest, WithoutAdministratorRightsNothingIsMadeOrListed) {
 }
 
 }  // namespace
-}  // namespace korvane::restore_points
+}  // namespace korvane::services::restore_points

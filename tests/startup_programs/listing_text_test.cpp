@@ -3,7 +3,7 @@
 
 #include "services/startup_programs/listing.h"
 
-namespace korvane::startup_programs {
+namespace korvane::services::startup_programs {
 namespace {
 
 TEST(StartupFolderListingTest, ReadsThreeFieldLines) {
@@ -59,4 +59,4 @@ TEST(StartupOrderTest, SortsByLowerCaseNameAndKeepsTiesInOrder) {
 }
 
 }  // namespace
-}  // namespace korvane::startup_programs
+}  // namespace korvane::services::startup_programs

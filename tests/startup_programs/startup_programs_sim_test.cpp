@@ -12,7 +12,7 @@
 #include "tests/support/fake_powershell.h"
 #include "tests/support/registry_sandbox.h"
 
-namespace korvane::startup_programs {
+namespace korvane::services::startup_programs {
 namespace {
 
 namespace reg = platform::registry;
@@ -95,4 +95,4 @@ TEST_F(StartupProgramsSimTest, MachineWideEntriesNeedAdministratorRights) {
 }
 
 }  // namespace
-}  // namespace korvane::startup_programs
+}  // namespace korvane::services::startup_programs

@@ -14,7 +14,7 @@
 #include "tests/support/fake_powershell.h"
 #include "tests/support/registry_sandbox.h"
 
-namespace korvane::startup_programs {
+namespace korvane::services::startup_programs {
 namespace {
 
 namespace reg = platform::registry;
@@ -268,4 +268,4 @@ TEST_F(StartupProgramsTest, SwitchingNeedsAllThreeArguments) {
 }
 
 }  // namespace
-}  // namespace korvane::startup_programs
+}  // namespace korvane::services::startup_programs

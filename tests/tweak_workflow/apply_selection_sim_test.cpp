@@ -10,7 +10,7 @@
 #include "tweaks/applied_state.h"
 #include "tweaks/registry_writer.h"
 
-namespace korvane::tweak_workflow {
+namespace korvane::services::tweak_workflow {
 namespace {
 
 using testing::WorkflowTest;
@@ -215,4 +215,4 @@ TEST_F(ApplySelectionTest, DryRunAnswersThePlanAndChangesNothing) {
 }
 
 }  // namespace
-}  // namespace korvane::tweak_workflow
+}  // namespace korvane::services::tweak_workflow

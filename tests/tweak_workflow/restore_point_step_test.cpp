@@ -4,7 +4,7 @@
 
 #include <gtest/gtest.h>
 
-namespace korvane::tweak_workflow {
+namespace korvane::services::tweak_workflow {
 namespace {
 
 using Points = std::set<std::uint64_t>;
@@ -82,4 +82,4 @@ TEST(RestorePointOutcomeTest, EachOutcomeHasItsWordAndLogLine) {
 }
 
 }  // namespace
-}  // namespace korvane::tweak_workflow
+}  // namespace korvane::services::tweak_workflow

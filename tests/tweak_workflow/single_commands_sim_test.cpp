@@ -7,7 +7,7 @@
 #include "tweaks/applied_state.h"
 #include "tweaks/tweak_procedures.h"
 
-namespace korvane::tweak_workflow {
+namespace korvane::services::tweak_workflow {
 namespace {
 
 using testing::WorkflowTest;
@@ -192,4 +192,4 @@ TEST_F(SingleCommandTest, TheLaunchQuestionsAnswerFromTheCatalogueInUse) {
 }
 
 }  // namespace
-}  // namespace korvane::tweak_workflow
+}  // namespace korvane::services::tweak_workflow

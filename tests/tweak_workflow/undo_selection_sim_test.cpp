@@ -7,7 +7,7 @@
 #include "tests/tweak_workflow/workflow_fixture.h"
 #include "tweaks/applied_state.h"
 
-namespace korvane::tweak_workflow {
+namespace korvane::services::tweak_workflow {
 namespace {
 
 using testing::WorkflowTest;
@@ -110,4 +110,4 @@ TEST_F(UndoSelectionTest, DryRunAnswersThePlanAndChangesNothing) {
 }
 
 }  // namespace
-}  // namespace korvane::tweak_workflow
+}  // namespace korvane::services::tweak_workflow

@@ -94,8 +94,8 @@ int print(const std::optional<std::string>& text, std::ostream& out) {
     return 0;
 }
 
-bool is_gpu_name_script(std::string_view script) { return script == inventory::kGpuNameScript; }
-bool is_motherboard_script(std::string_view script) { return script == inventory::kMotherboardScript; }
+bool is_gpu_name_script(std::string_view script) { return script == services::inventory::kGpuNameScript; }
+bool is_motherboard_script(std::string_view script) { return script == services::inventory::kMotherboardScript; }
 
 int run_gpu_name(std::string_view, std::ostream& out, std::ostream&) { return print(gpu_name(), out); }
 int run_motherboard(std::string_view, std::ostream& out, std::ostream&) { return print(board_name(), out); }

@@ -9,7 +9,7 @@
 namespace korvane::sim_powershell {
 namespace {
 
-bool is_clear_temp_script(std::string_view script) { return script == maintenance::kClearTempScript; }
+bool is_clear_temp_script(std::string_view script) { return script == services::maintenance::kClearTempScript; }
 
 // As the script does: what can be deleted goes, the rest is passed over silently, and a link is
 // deleted as the link, never entered. The core's own cleaner does the walking.

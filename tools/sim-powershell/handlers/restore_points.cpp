@@ -15,7 +15,7 @@ namespace korvane::sim_powershell {
 namespace {
 
 namespace reg = platform::registry;
-namespace rp = restore_points;
+namespace rp = services::restore_points;
 
 // HKLM\SOFTWARE\Microsoft\Windows NT\CurrentVersion\SystemRestore
 //   SystemRestorePointCreationFrequency = REG_DWORD minutes between points (0: no wait)

@@ -23,7 +23,7 @@ namespace fs = std::filesystem;
 
 constexpr std::string_view kTargetPrefix = "TargetPath=";
 
-bool is_startup_folder_listing(std::string_view script) { return script == startup_programs::kStartupFolderScript; }
+bool is_startup_folder_listing(std::string_view script) { return script == services::startup_programs::kStartupFolderScript; }
 
 std::string upper(std::string text) {
     std::transform(text.begin(), text.end(), text.begin(), [](unsigned char c) { return static_cast<char>(std::toupper(c)); });
@@ -59,8 +59,8 @@ int list_startup_folders(std::string_view, std::ostream& out, std::ostream&) {
     };
     for (const auto& [folder, hive] : sources) {
         for (const fs::path& shortcut : shortcuts_in(folder)) {
-            out << shortcut.stem().string() << startup_programs::kFieldSeparator << target_of(shortcut)
-                << startup_programs::kFieldSeparator << hive << '\n';
+            out << shortcut.stem().string() << services::startup_programs::kFieldSeparator << target_of(shortcut)
+                << services::startup_programs::kFieldSeparator << hive << '\n';
         }
     }
     return 0;
