@@ -3,6 +3,7 @@
 
 #include <windows.h>
 
+#include "platform/win32/unique.h"
 #include "platform/win32/wide.h"
 
 namespace korvane::platform::registry {
@@ -32,15 +33,8 @@ OsError from_status(LSTATUS status) { return os_error(static_cast<std::uint32_t>
 
 }  // namespace
 
-// Owns one HKEY; RegCloseKey when destroyed.
 struct Key::Impl {
-    HKEY handle = nullptr;
-    explicit Impl(HKEY h) : handle(h) {}
-    Impl(const Impl&) = delete;
-    Impl& operator=(const Impl&) = delete;
-    ~Impl() {
-        if (handle != nullptr) RegCloseKey(handle);
-    }
+    win32::RegistryKey key;
 };
 
 Key::Key(std::unique_ptr<Impl> impl) : impl_(std::move(impl)) {}
@@ -49,25 +43,25 @@ Key& Key::operator=(Key&&) noexcept = default;
 Key::~Key() = default;
 
 OsResult<Key> Key::open(Hive hive, std::string_view subkey, Access access) {
-    HKEY handle = nullptr;
+    win32::RegistryKey key;
     const LSTATUS status =
-        RegOpenKeyExW(root_of(hive), win32::widen(subkey).c_str(), 0, sam_of(access), &handle);
+        RegOpenKeyExW(root_of(hive), win32::widen(subkey).c_str(), 0, sam_of(access), key.put());
     if (status != ERROR_SUCCESS) return fail(from_status(status));
-    return Key(std::make_unique<Impl>(handle));
+    return Key(std::make_unique<Impl>(std::move(key)));
 }
 
 OsResult<Key> Key::create(Hive hive, std::string_view subkey, Access access) {
-    HKEY handle = nullptr;
+    win32::RegistryKey key;
     const LSTATUS status =
         RegCreateKeyExW(root_of(hive), win32::widen(subkey).c_str(), 0, nullptr,
-                        REG_OPTION_NON_VOLATILE, sam_of(access), nullptr, &handle, nullptr);
+                        REG_OPTION_NON_VOLATILE, sam_of(access), nullptr, key.put(), nullptr);
     if (status != ERROR_SUCCESS) return fail(from_status(status));
-    return Key(std::make_unique<Impl>(handle));
+    return Key(std::make_unique<Impl>(std::move(key)));
 }
 
 OsResult<void> Key::set_value(std::string_view name, std::uint32_t type,
                               std::span<const std::uint8_t> data) {
-    const LSTATUS status = RegSetValueExW(impl_->handle, win32::widen(name).c_str(), 0, type,
+    const LSTATUS status = RegSetValueExW(impl_->key.get(), win32::widen(name).c_str(), 0, type,
                                           data.empty() ? nullptr : data.data(),
                                           static_cast<DWORD>(data.size()));
     if (status != ERROR_SUCCESS) return fail(from_status(status));
@@ -75,7 +69,7 @@ OsResult<void> Key::set_value(std::string_view name, std::uint32_t type,
 }
 
 OsResult<void> Key::delete_value(std::string_view name) {
-    const LSTATUS status = RegDeleteValueW(impl_->handle, win32::widen(name).c_str());
+    const LSTATUS status = RegDeleteValueW(impl_->key.get(), win32::widen(name).c_str());
     if (status != ERROR_SUCCESS) return fail(from_status(status));
     return {};
 }
@@ -86,10 +80,10 @@ OsResult<Value> Key::query_value(std::string_view name) const {
     for (;;) {
         DWORD type = 0;
         DWORD size = 0;
-        LSTATUS status = RegQueryValueExW(impl_->handle, wide.c_str(), nullptr, &type, nullptr, &size);
+        LSTATUS status = RegQueryValueExW(impl_->key.get(), wide.c_str(), nullptr, &type, nullptr, &size);
         if (status != ERROR_SUCCESS) return fail(from_status(status));
         Value value{type, std::vector<std::uint8_t>(size)};
-        status = RegQueryValueExW(impl_->handle, wide.c_str(), nullptr, &type,
+        status = RegQueryValueExW(impl_->key.get(), wide.c_str(), nullptr, &type,
                                   value.data.empty() ? nullptr : value.data.data(), &size);
         if (status == ERROR_MORE_DATA) continue;
         if (status != ERROR_SUCCESS) return fail(from_status(status));
@@ -101,7 +95,7 @@ OsResult<Value> Key::query_value(std::string_view name) const {
 
 OsResult<std::vector<NamedValue>> Key::values() const {
     DWORD count = 0, max_name = 0, max_data = 0;
-    LSTATUS status = RegQueryInfoKeyW(impl_->handle, nullptr, nullptr, nullptr, nullptr, nullptr,
+    LSTATUS status = RegQueryInfoKeyW(impl_->key.get(), nullptr, nullptr, nullptr, nullptr, nullptr,
                                       nullptr, &count, &max_name, &max_data, nullptr, nullptr);
     if (status != ERROR_SUCCESS) return fail(from_status(status));
     std::vector<NamedValue> out;
@@ -111,12 +105,12 @@ OsResult<std::vector<NamedValue>> Key::values() const {
         DWORD name_length = static_cast<DWORD>(name.size());
         DWORD data_size = static_cast<DWORD>(data.size());
         DWORD type = 0;
-        status = RegEnumValueW(impl_->handle, index, name.data(), &name_length, nullptr, &type,
+        status = RegEnumValueW(impl_->key.get(), index, name.data(), &name_length, nullptr, &type,
                                data.empty() ? nullptr : data.data(), &data_size);
         if (status == ERROR_NO_MORE_ITEMS) break;
         if (status == ERROR_MORE_DATA) {
             // Changed while we listed: size the buffers again and retry this index.
-            RegQueryInfoKeyW(impl_->handle, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
+            RegQueryInfoKeyW(impl_->key.get(), nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
                              nullptr, &max_name, &max_data, nullptr, nullptr);
             --index;
             continue;
@@ -131,18 +125,18 @@ OsResult<std::vector<NamedValue>> Key::values() const {
 
 OsResult<std::vector<std::string>> Key::subkey_names() const {
     DWORD max_name = 0;
-    LSTATUS status = RegQueryInfoKeyW(impl_->handle, nullptr, nullptr, nullptr, nullptr, &max_name,
+    LSTATUS status = RegQueryInfoKeyW(impl_->key.get(), nullptr, nullptr, nullptr, nullptr, &max_name,
                                       nullptr, nullptr, nullptr, nullptr, nullptr, nullptr);
     if (status != ERROR_SUCCESS) return fail(from_status(status));
     std::vector<std::string> out;
     for (DWORD index = 0;; ++index) {
         std::wstring name(max_name + 1, L'\0');
         DWORD length = static_cast<DWORD>(name.size());
-        status = RegEnumKeyExW(impl_->handle, index, name.data(), &length, nullptr, nullptr,
+        status = RegEnumKeyExW(impl_->key.get(), index, name.data(), &length, nullptr, nullptr,
                                nullptr, nullptr);
         if (status == ERROR_NO_MORE_ITEMS) break;
         if (status == ERROR_MORE_DATA) {
-            RegQueryInfoKeyW(impl_->handle, nullptr, nullptr, nullptr, nullptr, &max_name, nullptr,
+            RegQueryInfoKeyW(impl_->key.get(), nullptr, nullptr, nullptr, nullptr, &max_name, nullptr,
                              nullptr, nullptr, nullptr, nullptr, nullptr);
             --index;
             continue;
@@ -167,13 +161,12 @@ OsResult<bool> delete_key_if_empty(Hive hive, std::string_view subkey) {
     const std::wstring wide = win32::widen(subkey);
     if (wide.empty()) return fail(os_error(ERROR_ACCESS_DENIED));
     {
-        HKEY handle = nullptr;
-        LSTATUS status = RegOpenKeyExW(root_of(hive), wide.c_str(), 0, KEY_READ, &handle);
+        win32::RegistryKey key;
+        LSTATUS status = RegOpenKeyExW(root_of(hive), wide.c_str(), 0, KEY_READ, key.put());
         if (status != ERROR_SUCCESS) return fail(from_status(status));
         DWORD subkeys = 0, values = 0;
-        status = RegQueryInfoKeyW(handle, nullptr, nullptr, nullptr, &subkeys, nullptr, nullptr, &values, nullptr,
+        status = RegQueryInfoKeyW(key.get(), nullptr, nullptr, nullptr, &subkeys, nullptr, nullptr, &values, nullptr,
                                   nullptr, nullptr, nullptr);
-        RegCloseKey(handle);
         if (status != ERROR_SUCCESS) return fail(from_status(status));
         if (subkeys != 0 || values != 0) return false;
     }

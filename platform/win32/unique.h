@@ -126,9 +126,26 @@ template <class T>
 class ComPtr : public Unique<T*, release_interface<T>> {
 public:
     using Unique<T*, release_interface<T>>::Unique;
+
+    // Takes over a reference the caller already owns (an out parameter, a new object).
+    static ComPtr adopt(T* owned) { return ComPtr(owned); }
+    // Adds a reference of its own (a pointer borrowed from a callback's arguments).
+    static ComPtr retain(T* borrowed) {
+        if (borrowed != nullptr) borrowed->AddRef();
+        return ComPtr(borrowed);
+    }
+
     T* operator->() const { return this->get(); }
     // The out parameter of QueryInterface and CoCreateInstance.
     void** put_void() { return reinterpret_cast<void**>(this->put()); }
+
+    // The same object through another of its interfaces, or empty.
+    template <class J>
+    ComPtr<J> query(REFIID iid) const {
+        ComPtr<J> other;
+        if (this->get() != nullptr) this->get()->QueryInterface(iid, other.put_void());
+        return other;
+    }
 };
 
 inline bool free_bstr(BSTR text) {

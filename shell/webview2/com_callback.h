@@ -1,5 +1,4 @@
-// Windows only: COM objects for WebView2's one-method handler interfaces, and a small owning
-// pointer for the interfaces the window keeps.
+// Windows only: COM objects for WebView2's one-method handler interfaces.
 #pragma once
 
 #include <windows.h>
@@ -9,58 +8,11 @@
 #include <functional>
 #include <utility>
 
+#include "platform/win32/unique.h"
+
 namespace korvane::shell::webview2 {
 
-// Owns one reference to a COM interface.
-template <class I>
-class ComPtr {
-public:
-    ComPtr() = default;
-    ComPtr(const ComPtr& other) : pointer_(other.pointer_) {
-        if (pointer_ != nullptr) pointer_->AddRef();
-    }
-    ComPtr(ComPtr&& other) noexcept : pointer_(std::exchange(other.pointer_, nullptr)) {}
-    ComPtr& operator=(ComPtr other) noexcept {
-        std::swap(pointer_, other.pointer_);
-        return *this;
-    }
-    ~ComPtr() { reset(); }
-
-    // Takes over a reference the caller already owns (a pointer returned through an out
-    // parameter, or a new callback object).
-    static ComPtr adopt(I* pointer) {
-        ComPtr result;
-        result.pointer_ = pointer;
-        return result;
-    }
-    // Adds a reference of its own (a pointer borrowed from a callback's arguments).
-    static ComPtr retain(I* pointer) {
-        if (pointer != nullptr) pointer->AddRef();
-        return adopt(pointer);
-    }
-
-    void reset() {
-        if (pointer_ != nullptr) std::exchange(pointer_, nullptr)->Release();
-    }
-    I** put() {
-        reset();
-        return &pointer_;
-    }
-    I* get() const { return pointer_; }
-    I* operator->() const { return pointer_; }
-    explicit operator bool() const { return pointer_ != nullptr; }
-
-    // The same object through another of its interfaces, or empty.
-    template <class J>
-    ComPtr<J> query(REFIID iid) const {
-        ComPtr<J> other;
-        if (pointer_ != nullptr) pointer_->QueryInterface(iid, reinterpret_cast<void**>(other.put()));
-        return other;
-    }
-
-private:
-    I* pointer_ = nullptr;
-};
+using platform::win32::ComPtr;
 
 template <class I, class Method = decltype(&I::Invoke)>
 class Callback;
