@@ -259,6 +259,24 @@ void check_screen(shell::gtk::AppWindow& window, const std::string& label, const
     check_snapshot(window, picture, "the " + label + " screen");
 }
 
+// The dashboard's live chart fills while the dashboard is shown: one point a second. Held for
+// KORVANE_SMOKE_LIVE_SECONDS (default 3) and kept as a snapshot of its own.
+void check_live_chart(shell::gtk::AppWindow& window, const fs::path& picture) {
+    int seconds = 3;
+    if (const char* given = std::getenv("KORVANE_SMOKE_LIVE_SECONDS"); given != nullptr && std::atoi(given) > 0) {
+        seconds = std::atoi(given);
+    }
+    const int wanted = seconds > 3 ? seconds - 2 : 2;
+    const std::string points = R"JS(
+        const d = document.querySelector('[data-testid="live-chart"] path[data-series="memory"]')?.getAttribute('d') ?? '';
+        return (d.match(/[ML]/g) ?? []).length >= )JS" + std::to_string(wanted) + ";";
+    const bool filled = wait_in_page(window.web_view(), points, std::chrono::seconds(seconds + 15));
+    check("the dashboard's live chart draws " + std::to_string(wanted) + "+ points while shown", filled,
+          "the memory line has fewer points");
+    check_snapshot(window, picture.parent_path() / ("dashboard-live-" + picture.filename().string()),
+                   "the dashboard's live chart");
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -300,6 +318,7 @@ int main(int argc, char** argv) {
                 });
             }
         }
+        check_live_chart(window, picture);
         window_smoke::check_hostile_messages(window, check);
         window_smoke::check_script_policy(window, check);
         window_smoke::check_foreign_origin(core.dispatcher(), check);
