@@ -7,9 +7,10 @@ set(_page_dir ${CMAKE_BINARY_DIR}/page)
 set(_page_cpp ${CMAKE_BINARY_DIR}/generated/page_assets.cpp)
 set(_ui ${CMAKE_SOURCE_DIR}/ui)
 
-file(GLOB_RECURSE _page_inputs CONFIGURE_DEPENDS ${_ui}/src/* ${_ui}/public/*)
+# The build also writes the built-in catalogue beside the page (ui/scripts/catalogue.mjs), from catalogue/.
+file(GLOB_RECURSE _page_inputs CONFIGURE_DEPENDS ${_ui}/src/* ${_ui}/public/* ${CMAKE_SOURCE_DIR}/catalogue/*)
 list(APPEND _page_inputs ${_ui}/index.html ${_ui}/vite.config.ts ${_ui}/tsconfig.json ${_ui}/package.json
-     ${_ui}/package-lock.json ${CMAKE_SOURCE_DIR}/cmake/embed_page.mjs)
+     ${_ui}/package-lock.json ${_ui}/scripts/catalogue.mjs ${CMAKE_SOURCE_DIR}/cmake/embed_page.mjs)
 
 add_custom_command(
     OUTPUT ${_page_cpp}

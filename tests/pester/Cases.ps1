@@ -26,7 +26,8 @@ function Get-KorvaneTable {
     }
 }
 
-function New-KorvaneSpecialCase([string] $Id, [string] $Situation, [string[]] $Names, [scriptblock] $Change, [scriptblock] $Setup, [string[]] $Texts) {
+# Texts: script texts, or steps as Invoke-KorvaneCases takes them.
+function New-KorvaneSpecialCase([string] $Id, [string] $Situation, [string[]] $Names, [scriptblock] $Change, [scriptblock] $Setup, [object[]] $Texts) {
     $scripts = Get-KorvaneScripts
     $machine = Get-KorvaneMachineFor $Situation
     if ($Change) { & $Change $machine }
@@ -74,6 +75,32 @@ function Get-KorvaneSpecialCases {
     New-KorvaneSpecialCase 'undo-without-record:hypervisor' 'ordinary' @('disable_vbs_memory_integrity.undo.ps1') { param($m) $m.hypervisorlaunchtype = 'Off' }
     New-KorvaneSpecialCase 'rt:display' 'ordinary' @('display.apply.ps1', 'display.undo.ps1')
     New-KorvaneSpecialCase 'rt:wer' 'ordinary' @('disable_error_reporting.apply.ps1', 'disable_error_reporting.undo.ps1')
+    $scripts = Get-KorvaneScripts
+    # Apply, then undo without a record (an earlier version's apply recorded nothing), on a machine
+    # whose services start as Windows ships them.
+    New-KorvaneSpecialCase 'undo-without-record:services' 'ordinary' -Change { param($m)
+        foreach ($name in $ShippedServices.Keys) {
+            $values = @{ Start = @($ShippedServices[$name][0], 'DWord') }
+            if ($ShippedServices[$name][1]) { $values.DelayedAutostart = @(1, 'DWord') }
+            $m.registry["HKLM:\SYSTEM\CurrentControlSet\Services\$name"] = $values
+        } } -Texts @($scripts['services.apply.ps1'], "Remove-Item -Path 'HKLM:\SOFTWARE\Korvane\ScriptState\services' -Recurse -Force", $scripts['services.undo.ps1'])
+    # Two accounts apply the visual effects, each with a mask of its own; each undoes its own.
+    $account = { param($name) @{ Core = (@{ account = $name } | ConvertTo-Json -Compress); Text = '' } }
+    New-KorvaneSpecialCase 'display-two-accounts' 'ordinary' -Setup { param($dir)
+        $desktop = Join-Path $dir 'hives/bob/Control Panel/Desktop'
+        New-Item -ItemType Directory -Path $desktop -Force | Out-Null
+        [IO.File]::WriteAllText((Join-Path $desktop '.values.json'), (@{ UserPreferencesMask = @{ value = $BobMask; type = 'Binary' } } | ConvertTo-Json -Depth 4))
+    } -Texts @($scripts['display.apply.ps1'], (& $account 'bob'), $scripts['display.apply.ps1'], $scripts['display.undo.ps1'], (& $account 'alice'), $scripts['display.undo.ps1'])
+    # The record key exists from an earlier apply, with a value besides the record.
+    New-KorvaneSpecialCase 'hardening-key-kept' 'ordinary' @('security_hardening.apply.ps1') { param($m)
+        $m.registry['HKLM:\SOFTWARE\Korvane\ScriptState\security_hardening'] = @{ DisabledRules = @(@('RemoteAssistance-PnrpSvc-In'), 'MultiString'); Since = @('2026-01-05', 'String') } }
+    foreach ($tweak in $PowerSettings.Keys) {
+        # A plan a policy manages refuses changes, to apply and to undo.
+        New-KorvaneSpecialCase "power-refused:$tweak" 'ordinary' @("$tweak.apply.ps1", "$tweak.undo.ps1") { param($m) $m.power.refuses = @($OemPlan) }
+        # The user makes a plan between two applies; undo gives it its values back too.
+        New-KorvaneSpecialCase "plan-since:$tweak" 'ordinary' -Change { param($m) $m.power.values[$PowerSettings[$tweak].setting] = $PowerSettings[$tweak].default } `
+            -Texts @($scripts["$tweak.apply.ps1"], "powercfg /duplicatescheme $Balanced", $scripts["$tweak.apply.ps1"], $scripts["$tweak.undo.ps1"])
+    }
 }
 
 # Case folders for every case, fresh.

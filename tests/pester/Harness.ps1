@@ -11,10 +11,11 @@ $script:RepoRoot = (Resolve-Path (Join-Path $PSScriptRoot '../..')).Path
 $script:HostScript = Join-Path $PSScriptRoot 'host/Host.ps1'
 # The PowerShell the bootstrap installs into the build folder, unless told another.
 $script:Pwsh = if ($Env:KORVANE_PWSH) { $Env:KORVANE_PWSH } else { Join-Path $RepoRoot 'build/tools/pwsh/pwsh' }
-$script:CaseRoot = Join-Path $RepoRoot 'build/pester/cases'
+# Emptied at the start of a run: two runs at once need a folder each.
+$script:CaseRoot = if ($Env:KORVANE_PESTER_CASES) { $Env:KORVANE_PESTER_CASES } else { Join-Path $RepoRoot 'build/pester/cases' }
 # The catalogue whose scripts run: the tree's, unless a developer points at another copy (an older
 # commit's, to see a case fail before a fix).
-$script:CatalogueRoot = if ($Env:KORVANE_PESTER_CATALOGUE) { $Env:KORVANE_PESTER_CATALOGUE } else { Join-Path $RepoRoot 'ui/src/catalogue' }
+$script:CatalogueRoot = if ($Env:KORVANE_PESTER_CATALOGUE) { $Env:KORVANE_PESTER_CATALOGUE } else { Join-Path $RepoRoot 'catalogue' }
 $script:StubBin = Join-Path $RepoRoot 'build/pester/bin'
 
 # The stub programs on PATH, with and without ".exe", all the one stub.
@@ -56,6 +57,9 @@ function Get-KorvaneEntries {
 # The text the core gives PowerShell for a script (outside a batch, which defers the restart).
 function Format-KorvaneScript([string] $Text, [bool] $NeedsExplorerRestart) {
     if ($NeedsExplorerRestart) { $Text = $Text.Replace($LongRestart, $RestartByCore).Replace($ShortRestart, $RestartByCore) }
+    # A user or machine variable is a registry value on Windows and nothing at all on Linux: such
+    # calls go to the stand-in of Host.ps1, which writes the case's registry as Windows would.
+    $Text = $Text.Replace('[Environment]::SetEnvironmentVariable(', '[KorvaneEnvironment]::SetEnvironmentVariable(')
     $Prologue + $Text
 }
 

@@ -41,6 +41,21 @@ $script:Ethernet2 = '{44444444-4444-4444-4444-444444444444}'
 $script:Interfaces6 = 'HKLM:\SYSTEM\CurrentControlSet\Services\Tcpip6\Parameters\Interfaces'
 $script:UserPlan = 'e0e0e0e0-1111-4222-8333-944444444444'
 
+# The start type and delayed start (1: delayed) of the services Korvane lowers, as Windows 11 ships them.
+$script:ShippedServices = [ordered]@{
+    DiagTrack = @(2, 0); AssignedAccessManagerSvc = @(3, 0); CDPSvc = @(2, 1); UsoSvc = @(2, 1); WpnService = @(2, 0)
+    PcaSvc = @(3, 0); StorSvc = @(3, 0); camsvc = @(3, 0); InventorySvc = @(3, 0); WSAIFabricSvc = @(3, 0); edgeupdate = @(2, 1)
+    SysMain = @(2, 0); Spooler = @(2, 0); TrkWks = @(2, 0); MapsBroker = @(2, 1); WSearch = @(2, 1); BITS = @(3, 0)
+}
+# Another account's visual-effects mask.
+$script:BobMask = @(144, 18, 3, 128, 16, 0, 0, 0)
+# The power settings two script tweaks change in every plan: subgroup/setting and Windows' default
+# (mains, battery).
+$script:PowerSettings = [ordered]@{
+    disable_cpu_core_parking  = @{ setting = '54533251-82be-4824-96c1-47b60b740d00/0cc5b647-c1df-4637-891a-dec35c318583'; default = @(10, 10) }
+    disable_wifi_power_saving = @{ setting = '19cbb8fa-5279-450e-9fac-8a3d5fedd0c1/12bbebe6-58d6-4636-95bb-3217ef867c1a'; default = @(0, 2) }
+}
+
 function Get-KorvaneMachine {
     $registry = [ordered]@{
         'HKLM:\SOFTWARE\Microsoft\Windows\CurrentVersion\MMDevices\Audio\Render\{0.0.0.00000000}.{aaaa}' = @{ DeviceState = @(1, 'DWord') }
@@ -61,6 +76,7 @@ function Get-KorvaneMachine {
         'HKCU:\Control Panel\Desktop' = @{ UserPreferencesMask = @(@(158, 30, 7, 128, 18, 0, 0, 0), 'Binary') }
         'HKCU:\Control Panel\International' = @{ LocaleName = @('en-US', 'String'); sShortDate = @('M/d/yyyy', 'String'); sLongDate = @('dddd, MMMM d, yyyy', 'String') }
         'HKCU:\Keyboard Layout\Preload' = @{ '1' = @('00000409', 'String'); '2' = @('00000407', 'String') }
+        'HKCU:\Environment' = @{ TEMP = @('%USERPROFILE%\AppData\Local\Temp', 'ExpandString') }
         'HKCU:\Software\Microsoft\Windows\CurrentVersion\Run' = @{ OneDrive = @('"C:\OneDrive.exe" /background', 'String') }
         'HKLM:\SOFTWARE\Microsoft\Windows NT\CurrentVersion\ProfileList\S-1-5-21-1000-alice' = @{ ProfileImagePath = @('C:\Users\alice', 'ExpandString') }
         'HKLM:\SOFTWARE\Microsoft\Windows NT\CurrentVersion\ProfileList\S-1-5-21-1000-admin' = @{ ProfileImagePath = @('C:\Users\admin', 'ExpandString') }
@@ -177,6 +193,7 @@ $script:PropertyMachines = [ordered]@{
             $m.registry['HKLM:\SOFTWARE\Microsoft\Windows\CurrentVersion\MMDevices\Audio\Render\{0.0.0.00000000}.{bbbb}\FxProperties'] = @{ '{1da5d803-d492-4edd-8c23-e0c0ffee7f0e},5' = @(1, 'DWord') }
             $m.registry['HKLM:\SYSTEM\CurrentControlSet\Services\TrkWks'].SvcHostSplitDisable = @(1, 'DWord')
             $m.registry['HKLM:\SYSTEM\CurrentControlSet\Control'] = @{ SvcHostSplitThresholdInKB = @(3670016, 'DWord') }
+            $m.registry['HKCU:\Environment'].DOTNET_CLI_TELEMETRY_OPTOUT = @('1', 'String')
             $m.registry['HKCU:\Software\Microsoft\Windows\CurrentVersion\Run'] = @{ OneDrive = @('"D:\Apps\OneDrive\OneDrive.exe" /background', 'String') }
             $m.appx['MicrosoftWindows.Client.WebExperience'] = @('alice', 'bob')
             $m.appx['Microsoft.WidgetsPlatformRuntime'] = @('alice', 'bob')

@@ -143,6 +143,31 @@ Describe 'power setting changes' {
         $native.values["$Balanced/$Usb"] | Should -Be @(1, 1)
     }
 
+    It '<Tweak> fails where a plan refuses the change, and its undo keeps the record it could not give back' -ForEach @(
+        @{ Tweak = 'disable_cpu_core_parking' }, @{ Tweak = 'disable_wifi_power_saving' }
+    ) {
+        $id = "power-refused:$Tweak"
+        (Get-Run $id 0).Exit | Should -Be 1
+        (Get-Run $id 0).Err | Should -Match $OemPlan
+        (Get-Run $id 1).Exit | Should -Be 1
+        (Get-Registry $id).Keys | Should -Contain "HKLM:\SOFTWARE\Korvane\ScriptState\$Tweak"
+    }
+
+    It '<Tweak> gives a plan made after the first apply its values back too' -ForEach @(
+        @{ Tweak = 'disable_cpu_core_parking' }, @{ Tweak = 'disable_wifi_power_saving' }
+    ) {
+        $id = "plan-since:$Tweak"
+        foreach ($n in 0..3) { (Get-Run $id $n).Exit | Should -Be 0 -Because "run $n" }
+        $native = Get-Native $id
+        @($native.schemes).Count | Should -Be 5
+        $setting = $PowerSettings[$Tweak]
+        $changed = foreach ($scheme in $native.schemes) {
+            $value = $native.values["$($scheme.guid)/$($setting.setting)"]
+            if ($value -and ($value -join ',') -ne ($setting.default -join ',')) { "$($scheme.name) $($scheme.guid): $($value -join ',')" }
+        }
+        $changed | Should -BeNullOrEmpty
+    }
+
     It 'fall back to the described value when apply recorded nothing' {
         (Get-Run 'undo-without-record:usb').Exit | Should -Be 0
         Get-CallTexts 'undo-without-record:usb' | Should -Contain "powercfg /setdcvalueindex $OemPlan $($Usb -replace '/', ' ') 1"
@@ -205,7 +230,7 @@ Describe 'failures are reported as failures' {
 
 Describe 'Explorer restarts' {
     It 'are declared by every entry whose script restarts Explorer, so a batch restarts it once' {
-        $entries = Get-Content -Raw (Join-Path $RepoRoot 'ui/src/catalogue/system/entries.json') | ConvertFrom-Json -AsHashtable
+        $entries = Get-Content -Raw (Join-Path $RepoRoot 'catalogue/system/entries.json') | ConvertFrom-Json -AsHashtable
         $entries.disable_copilot.needs_explorer_restart | Should -BeTrue
     }
 
@@ -255,6 +280,17 @@ Describe 'previous state of changes outside the registry records' {
         foreach ($name in 'DiagTrack', 'CDPSvc', 'UsoSvc', 'SysMain') { $registry["HKLM:\SYSTEM\CurrentControlSet\Services\$name"].Start | Should -Be 2 -Because $name }
     }
 
+    It 'services get the start types Windows ships with back when apply recorded nothing' {
+        (Get-Run 'undo-without-record:services' 2).Exit | Should -Be 0
+        $registry = Get-Registry 'undo-without-record:services'
+        $wrong = foreach ($name in $ShippedServices.Keys) {
+            $values = $registry["HKLM:\SYSTEM\CurrentControlSet\Services\$name"]
+            $delayed = if ($values.Contains('DelayedAutostart')) { [int]$values.DelayedAutostart } else { 0 }
+            if ("$($values.Start),$delayed" -ne ($ShippedServices[$name] -join ',')) { "${name}: $($values.Start),$delayed, shipped $($ShippedServices[$name] -join ',')" }
+        }
+        $wrong | Should -BeNullOrEmpty
+    }
+
     It 'the hypervisor launch type goes back to what it was: <Before>' -ForEach @(
         @{ Before = 'none'; Id = 'rt:hypervisor-none'; Call = 'bcdedit /deletevalue hypervisorlaunchtype' },
         @{ Before = 'Off'; Id = 'rt:hypervisor-off'; Call = 'bcdedit /set hypervisorlaunchtype off' },
@@ -268,6 +304,20 @@ Describe 'previous state of changes outside the registry records' {
     It 'the visual-effects mask goes back to the bytes apply found' {
         (Get-Run 'rt:display' 1).Exit | Should -Be 0
         (Get-Registry 'rt:display')['HKCU:\Control Panel\Desktop'].UserPreferencesMask | Should -Be @(158, 30, 7, 128, 18, 0, 0, 0)
+    }
+
+    It 'the visual-effects mask of each of two accounts goes back to its own' {
+        foreach ($n in 0..5) { (Get-Run 'display-two-accounts' $n).Exit | Should -Be 0 -Because "run $n" }
+        (Get-Registry 'display-two-accounts')['HKCU:\Control Panel\Desktop'].UserPreferencesMask | Should -Be @(158, 30, 7, 128, 18, 0, 0, 0)
+        $bob = [IO.File]::ReadAllText((Join-Path $CaseDirs['display-two-accounts'] 'hives/bob/Control Panel/Desktop/.values.json')) | ConvertFrom-Json -AsHashtable
+        $bob.UserPreferencesMask.value | Should -Be $BobMask
+    }
+
+    It 'the firewall record''s key keeps what else it holds when apply records again' {
+        (Get-Run 'hardening-key-kept').Exit | Should -Be 0
+        $record = (Get-Registry 'hardening-key-kept')['HKLM:\SOFTWARE\Korvane\ScriptState\security_hardening']
+        $record.Since | Should -Be '2026-01-05'
+        $record.DisabledRules | Should -Be @('RemoteAssistance-PnrpSvc-In', 'RemoteAssistance-In-TCP', 'RemoteAssistance-Out-TCP')
     }
 
     It 'Windows Error Reporting gets back its start type' {
@@ -284,7 +334,7 @@ Describe 'previous state of changes outside the registry records' {
 
 Describe 'the hypervisor warning' {
     It 'tells the user that Hyper-V, WSL 2 and Windows Sandbox stop working' {
-        $entries = Get-Content -Raw (Join-Path $RepoRoot 'ui/src/catalogue/system/entries.json') | ConvertFrom-Json -AsHashtable
+        $entries = Get-Content -Raw (Join-Path $RepoRoot 'catalogue/system/entries.json') | ConvertFrom-Json -AsHashtable
         $warning = $entries.disable_vbs_memory_integrity.warning_text
         foreach ($word in 'hypervisor', 'Hyper-V', 'WSL 2', 'Windows Sandbox') { $warning | Should -Match ([regex]::Escape($word)) }
     }

@@ -13,7 +13,9 @@ import { existsSync, mkdirSync, readdirSync, readFileSync, writeFileSync } from 
 import { dirname, join, resolve } from 'node:path';
 import { fileURLToPath } from 'node:url';
 
-export const CATALOGUE_DIR = fileURLToPath(new URL('../src/catalogue/', import.meta.url));
+// The catalogue's data sits at the top of the repository: the page's build, the program's build,
+// the script tests and the end-to-end suite all read it from there.
+export const CATALOGUE_DIR = fileURLToPath(new URL('../../catalogue/', import.meta.url));
 export const GROUPS = ['system', 'preferences'];
 export const VIRTUAL_ID = 'virtual:korvane/builtin-catalogue';
 export const OUTPUT_FILE = 'catalogue.json';

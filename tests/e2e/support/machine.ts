@@ -2,7 +2,7 @@
 // `korvane reg`, Korvane's own records there, the built-in catalogue's definitions, and the
 // command line (`korvane invoke`, `apply`, `export`) run on the same machine.
 import { execFileSync, spawnSync } from 'node:child_process';
-import { existsSync, readFileSync } from 'node:fs';
+import { readFileSync } from 'node:fs';
 import { dirname, join, resolve } from 'node:path';
 import { fileURLToPath } from 'node:url';
 import type { Instance } from './instance';
@@ -73,9 +73,7 @@ export interface RegistryRecord {
 }
 
 // The built-in catalogue the page and the program are built from.
-const catalogueDir = [join(repoRoot, 'catalogue'), join(repoRoot, 'ui/src/catalogue')].find((dir) =>
-  existsSync(join(dir, 'system', 'entries.json')),
-)!;
+const catalogueDir = join(repoRoot, 'catalogue');
 
 /** The registry records of a built-in tweak. */
 export function recordsOf(id: string): RegistryRecord[] {

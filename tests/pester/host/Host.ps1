@@ -10,6 +10,7 @@
 #   native.json     power schemes and their values, the boot entry (kept by winstub.py)
 #   reg/HKLM, reg/HKCU  registry keys as folders; each key's values in its .values.json
 #   calls.jsonl     one JSON object per call: {"cmd": name, "args": {...} or [...]}
+#   hives/<account> the HKCU of an account that is not signed in now (see Invoke-KorvaneCoreStep)
 #
 # A value's type is kept beside it, so tests can tell a DWord from a string. What Windows keeps in
 # the registry lives only there: a service's start type and delayed start (Services\<name>), an
@@ -239,6 +240,24 @@ function Test-Path {
     [IO.Directory]::Exists((Get-KorvaneKeyFolder $target))
 }
 
+# [Environment]::SetEnvironmentVariable as Windows does it (the harness points the scripts' calls
+# here): a user variable is a value of HKCU\Environment, a machine one of the Session Manager's
+# Environment key; an empty value deletes it.
+class KorvaneUserEnvironment {
+    static [void] SetEnvironmentVariable([string] $Name, [string] $Value) { [Environment]::SetEnvironmentVariable($Name, $Value) }
+    static [void] SetEnvironmentVariable([string] $Name, [string] $Value, [EnvironmentVariableTarget] $Target) {
+        if ($Target -eq 'Process') { [Environment]::SetEnvironmentVariable($Name, $Value); return }
+        $key = if ($Target -eq 'User') { 'HKCU:\Environment' } else { 'HKLM:\SYSTEM\CurrentControlSet\Control\Session Manager\Environment' }
+        Write-KorvaneCall 'SetEnvironmentVariable' ([ordered]@{ Name = $Name; Value = $Value; Target = "$Target" })
+        $folder = Get-KorvaneKeyFolder $key
+        [IO.Directory]::CreateDirectory($folder) | Out-Null
+        $values = Read-KorvaneValues $folder
+        if ($Value) { $values[$Name] = [ordered]@{ value = $Value; type = 'String' } } else { $values.Remove($Name) }
+        Write-KorvaneValues $folder $values
+    }
+}
+[psobject].Assembly.GetType('System.Management.Automation.TypeAccelerators')::Add('KorvaneEnvironment', [KorvaneUserEnvironment])
+
 # ---------------------------------------------------------------- services
 
 # A service's start type is its key's Start value; -StartupType takes only what Windows
@@ -421,11 +440,12 @@ function Disable-NetFirewallRule { [CmdletBinding()] param([Parameter(ValueFromP
 function Get-PnpDevice { [CmdletBinding()] param([string] $Class, [string[]] $Status, [string] $InstanceId, [switch] $PresentOnly)
     Write-KorvaneCall 'Get-PnpDevice' (Get-KorvaneParams $PSBoundParameters)
     foreach ($device in (Get-KorvaneState).displays) {
-        $status = if ($device.status) { $device.status } else { 'OK' }
-        if ($Status -and $Status -notcontains $status) { continue }
-        if ($PresentOnly -and $status -eq 'Unknown') { continue }
+        # Not $status: PowerShell's names ignore case, and that would overwrite the -Status filter.
+        $deviceStatus = if ($device.status) { $device.status } else { 'OK' }
+        if ($Status -and $Status -notcontains $deviceStatus) { continue }
+        if ($PresentOnly -and $deviceStatus -eq 'Unknown') { continue }
         if ($InstanceId -and $device.id -ne $InstanceId) { continue }
-        [pscustomobject]@{ InstanceId = $device.id; FriendlyName = $device.name; Status = $status; Class = 'Display' }
+        [pscustomobject]@{ InstanceId = $device.id; FriendlyName = $device.name; Status = $deviceStatus; Class = 'Display' }
     }
 }
 
@@ -578,6 +598,20 @@ function Invoke-KorvaneCoreStep([string] $Json) {
         if ([IO.Directory]::Exists($folder) -and (Read-KorvaneValues $folder).Count -eq 0 -and [IO.Directory]::GetDirectories($folder).Count -eq 0) {
             [IO.Directory]::Delete($folder, $true)
         }
+    }
+    if ($step.account) {
+        # Another account signs in and runs Korvane: its hive (hives/<account> of the case, empty
+        # if none) becomes HKCU, and the one that was HKCU is put aside there.
+        $state = Get-KorvaneState
+        $hives = Join-Path $KorvaneCase 'hives'
+        [IO.Directory]::CreateDirectory($hives) | Out-Null
+        $current = if ($state.hive_user) { $state.hive_user } else { $state.signed_in_user }
+        $hkcu = Join-Path $KorvaneCase 'reg/HKCU'
+        [IO.Directory]::Move($hkcu, (Join-Path $hives $current))
+        $next = Join-Path $hives $step.account
+        if ([IO.Directory]::Exists($next)) { [IO.Directory]::Move($next, $hkcu) } else { [IO.Directory]::CreateDirectory($hkcu) | Out-Null }
+        $state.hive_user = $step.account
+        Save-KorvaneState $state
     }
     if ($step.events) {
         $state = Get-KorvaneState

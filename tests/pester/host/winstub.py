@@ -139,6 +139,9 @@ def powercfg():
         scheme, sub, setting, value = resolve(ARGS[1]), ARGS[2], ARGS[3], int(ARGS[4])
         if find(scheme, True) is None:
             fail("Unable to perform operation. An unexpected error (0x65b) has occurred")
+        # A scheme a policy manages refuses changes.
+        if scheme.lower() in [s.lower() for s in power_situation().get("refuses", [])]:
+            fail("Unable to perform operation. An unexpected error (0x5) has occurred")
         key = f"{scheme}/{sub}/{setting}"
         pair = STATE["values"].get(key) or list(STATE["default_values"].get(f"{sub}/{setting}", [0, 0]))
         pair[0 if verb == "/setacvalueindex" else 1] = value

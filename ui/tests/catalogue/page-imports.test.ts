@@ -2,10 +2,11 @@
 // size, and definitions that only the core may resolve).
 import { readdirSync, readFileSync, statSync } from 'node:fs';
 import { dirname, join, relative, resolve } from 'node:path';
+import { fileURLToPath } from 'node:url';
 import { describe, expect, it } from 'vitest';
 import { CATALOGUE_DIR, VIRTUAL_ID } from '../../scripts/catalogue.mjs';
 
-const SRC = resolve(CATALOGUE_DIR, '..');
+const SRC = fileURLToPath(new URL('../../src/', import.meta.url));
 const SPECIFIER = /(?:\bfrom\s*|\bimport\s*\(?\s*)['"]([^'"]+)['"]/g;
 
 function sourceFiles(dir: string): string[] {
@@ -36,14 +37,14 @@ describe('the catalogue data in the page', () => {
     expect(
       catalogueDataImports([
         { path: file, text: `import catalogue from '${VIRTUAL_ID}';` },
-        { path: file, text: "import entries from '../catalogue/system/entries.json';" },
-        { path: file, text: "const s = await import('../catalogue/system/scripts/telemetry.apply.ps1?raw');" },
+        { path: file, text: "import entries from '../../../catalogue/system/entries.json';" },
+        { path: file, text: "const s = await import('../../../catalogue/system/scripts/telemetry.apply.ps1?raw');" },
         { path: file, text: "import type { Catalogue } from '../catalogue/types';" },
       ]),
     ).toEqual([
       `app/App.tsx: ${VIRTUAL_ID}`,
-      'app/App.tsx: ../catalogue/system/entries.json',
-      'app/App.tsx: ../catalogue/system/scripts/telemetry.apply.ps1?raw',
+      'app/App.tsx: ../../../catalogue/system/entries.json',
+      'app/App.tsx: ../../../catalogue/system/scripts/telemetry.apply.ps1?raw',
     ]);
   });
 

@@ -83,6 +83,49 @@ describe('live load on the dashboard', () => {
     expect(asked()).toBe(5);
   });
 
+  it('begins its lines with the first reading the samplers took, also when shown again after a rest', async () => {
+    vi.useFakeTimers();
+    // The call that starts the core's samplers answers 0 for the loads; they have measured by the next.
+    let sampling = false;
+    const mock = installMockBridge({
+      get_live_stats: () => {
+        const answer = sampling ? stats({ cpu_usage: 30, gpu_usage: 60 }) : stats({ cpu_usage: 0, gpu_usage: 0 });
+        sampling = true;
+        return answer;
+      },
+    });
+    render(<LiveLoadCard />);
+    const line = (key: string) => screen.getByTestId('live-chart').querySelector(`[data-series="${key}"]`)!.getAttribute('d');
+    const second = async () =>
+      act(async () => {
+        await vi.advanceTimersByTimeAsync(1000);
+      });
+
+    await act(async () => {});
+    expect(mock.callsOf('get_live_stats')).toHaveLength(1);
+    expect([line('cpu'), line('gpu'), line('memory')]).toEqual(['', '', '']);
+    expect(screen.getByTestId('live-cpu').textContent).toBe('—');
+    expect(screen.getByTestId('live-chart').getAttribute('aria-label')).toMatch(/Waiting for the first reading\.$/);
+
+    // One point each at the right edge (64 high: 30% is y 44.8, 60% is 25.6), none at 0.
+    await second();
+    expect([line('cpu'), line('gpu'), line('memory')]).toEqual(['M240 44.8', 'M240 25.6', 'M240 32']);
+    expect(screen.getByTestId('live-cpu').textContent).toBe('30%');
+
+    // Hidden past the core's idle limit, the samplers stop and answer 0 again on the next look.
+    setVisibility('hidden');
+    sampling = false;
+    await act(async () => {
+      await vi.advanceTimersByTimeAsync(15_000);
+    });
+    setVisibility('visible');
+    await act(async () => {});
+    expect(mock.callsOf('get_live_stats')).toHaveLength(3);
+    expect(line('cpu')).toBe('M240 44.8');
+    await second();
+    expect(line('cpu')).toBe('M235.9 44.8 L240 44.8');
+  });
+
   it('stops asking when another screen is shown', async () => {
     const mock = installMockBridge();
     const store = testStore();

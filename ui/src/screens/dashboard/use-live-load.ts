@@ -8,6 +8,10 @@ export const LIVE_INTERVAL_MS = 1000;
  * The last minute of load, asked for once a second while the component is mounted and the
  * document is shown: nothing is asked while another screen is open or the window is hidden, so
  * the core's samplers can rest. The next request leaves a second after the last answer.
+ *
+ * The first answer after asking begins (on mount, and again when the window is shown after being
+ * hidden) is not kept: that call is what wakes the samplers, and they answer 0 until they have
+ * measured, so keeping it would start every line at a reading nobody took.
  */
 export function useLiveLoad(doc: Document = document): LoadSample[] {
   const [history, setHistory] = useState<LoadSample[]>([]);
@@ -16,6 +20,8 @@ export function useLiveLoad(doc: Document = document): LoadSample[] {
     let timer: ReturnType<typeof setTimeout> | undefined;
     let waiting = false;
     let active = true;
+    // Whether the next answer is the one that woke the samplers.
+    let waking = true;
     const hidden = () => doc.visibilityState === 'hidden';
 
     const ask = async () => {
@@ -24,7 +30,8 @@ export function useLiveLoad(doc: Document = document): LoadSample[] {
       waiting = true;
       try {
         const sample = loadSample(await getLiveStats());
-        if (active) setHistory((current) => withSample(current, sample));
+        if (waking) waking = false;
+        else if (active) setHistory((current) => withSample(current, sample));
       } catch {
         // A missed second; the next one follows.
       } finally {
@@ -37,6 +44,8 @@ export function useLiveLoad(doc: Document = document): LoadSample[] {
         clearTimeout(timer);
         timer = undefined;
       } else if (timer === undefined && !waiting) {
+        // The samplers stop after a while without a call: this one may wake them again.
+        waking = true;
         void ask();
       }
     };
