@@ -1,11 +1,11 @@
 // The page's bridge wrappers against the real core: every wrapper exported by
-// ui/src/bridge/commands.ts and shell-ops.ts is called with plausible values, and the command
-// name and argument names it sends go to `korvane invoke` on a simulated machine of this run's
-// own. A reply that the command is unknown or that an argument is invalid fails the wrapper, as
-// does an argument the core does not read: each one is sent again with a value of the wrong type,
-// which the core must refuse by that argument's name. The shell's own operations (the window,
-// links, file dialogs, quitting), which need a window, must be known to the shell's op table in
-// shell/bridge_host.cpp, and the arguments they are sent must be read there.
+// ui/src/bridge/commands.ts is called with plausible values, and the command name and argument
+// names it sends go to `korvane invoke` on a simulated machine of this run's own. A reply that the
+// command is unknown or that an argument is invalid fails the wrapper, as does an argument the
+// core does not read: each one is sent again with a value of the wrong type, which the core must
+// refuse by that argument's name. The shell's own operations (the window, links, file dialogs,
+// quitting), which need a window, must be rows of the shell's operations table in
+// shell/bridge_host.cpp, and every argument they are sent must be read by that row's function.
 //
 // usage: node tests/contract/bridge-wrappers.mjs   (KORVANE_EXE: the program, default build/dev/korvane)
 // Ends with "contract: N passed, N failed"; exits 1 when anything failed.
@@ -86,8 +86,8 @@ function compileModules(entries, outDir) {
 async function recordWrapperCalls(failures) {
   const outDir = mkdtempSync(join(tmpdir(), 'korvane-contract-page-'));
   try {
-    const [clientUrl, commandsUrl, shellOpsUrl] = compileModules(
-      ['client.ts', 'commands.ts', 'shell-ops.ts'].map((name) => join(bridgeDir, name)),
+    const [clientUrl, commandsUrl] = compileModules(
+      ['client.ts', 'commands.ts'].map((name) => join(bridgeDir, name)),
       outDir,
     );
     const client = await import(clientUrl);
@@ -101,10 +101,8 @@ async function recordWrapperCalls(failures) {
       onEvent() {},
     });
     const wrappers = [];
-    for (const [file, url] of [['commands.ts', commandsUrl], ['shell-ops.ts', shellOpsUrl]]) {
-      for (const [name, value] of Object.entries(await import(url))) {
-        if (typeof value === 'function') wrappers.push({ file, name, fn: value });
-      }
+    for (const [name, value] of Object.entries(await import(commandsUrl))) {
+      if (typeof value === 'function') wrappers.push({ file: 'commands.ts', name, fn: value });
     }
     const names = new Set(wrappers.map(({ name }) => name));
     for (const name of Object.keys(CALLS)) {
@@ -141,16 +139,29 @@ async function recordWrapperCalls(failures) {
 
 // --- The core's end ---------------------------------------------------------------------------
 
-/** The operations the shell answers itself, and the argument names it reads, from its source. */
+/**
+ * The operations the shell answers itself, from the rows of its table (`{"name", function}` in
+ * kShellOperations), each with the argument names its function reads (`string_arg(context, "x")`,
+ * `find_member(context.args, "x")` or `read_arg(context.args, "x", ...)`).
+ */
 function shellOpTable() {
-  const source = readFileSync(join(repoRoot, 'shell/bridge_host.cpp'), 'utf8');
-  const windowOps = [...source.matchAll(/\{\s*"([a-z_]+)"\s*,\s*&WindowControls::/g)].map((match) => match[1]);
-  const compared = [...source.matchAll(/\bcmd\s*==\s*"([a-z_]+)"/g)].map((match) => match[1]);
-  const argNames = new Set([...source.matchAll(/\bargs\.find\("([A-Za-z_]+)"\)/g)].map((match) => match[1]));
-  if (windowOps.length === 0 || compared.length === 0) {
-    throw new Error('shell/bridge_host.cpp: no window operations or no compared command names found; the op table moved');
+  const file = 'shell/bridge_host.cpp';
+  const source = readFileSync(join(repoRoot, file), 'utf8');
+  const table = source.match(/\bkShellOperations\[\]\s*=\s*\{([\s\S]*?)\n\};/);
+  if (!table) throw new Error(`${file}: no kShellOperations table found; the shell's operations moved`);
+  const rows = [...table[1].matchAll(/\{\s*"([a-z_]+)"\s*,\s*([A-Za-z_][A-Za-z0-9_]*)\s*(?:<[^>{}]*>)?\s*\}/g)];
+  if (rows.length === 0) throw new Error(`${file}: kShellOperations has no rows that this check can read`);
+  const ops = new Map();
+  for (const [, op, fn] of rows) {
+    // The function's body: from its definition to the first closing brace at the start of a line.
+    const start = source.search(new RegExp(`^void ${fn}\\(ShellContext& context\\) \\{`, 'm'));
+    if (start < 0) throw new Error(`${file}: the function ${fn} of the row "${op}" was not found`);
+    const end = source.indexOf('\n}', start);
+    const body = source.slice(start, end < 0 ? undefined : end);
+    const reads = /\b(?:string_arg\(\s*context|find_member\(\s*context\.args|read_arg\(\s*context\.args)\s*,\s*"([A-Za-z_]+)"/g;
+    ops.set(op, new Set([...body.matchAll(reads)].map((match) => match[1])));
   }
-  return { ops: new Set([...windowOps, ...compared]), argNames };
+  return ops;
 }
 
 function invoke(simRoot, cmd, args) {
@@ -198,8 +209,9 @@ function checkThroughCore(simRoot, { cmd, args }) {
 }
 
 function checkInShell(shell, { cmd, args }) {
-  const unread = Object.keys(args).filter((key) => !shell.argNames.has(key));
-  return unread.length ? `the shell reads no argument ${unread.map((key) => `\`${key}\``).join(', ')} (shell/bridge_host.cpp)` : null;
+  const read = shell.get(cmd);
+  const unread = Object.keys(args).filter((key) => !read.has(key));
+  return unread.length ? `${cmd} reads no argument ${unread.map((key) => `\`${key}\``).join(', ')} (shell/bridge_host.cpp)` : null;
 }
 
 // --- The run -----------------------------------------------------------------------------------
@@ -211,11 +223,11 @@ try {
   if (!existsSync(korvaneExe)) throw new Error(`${korvaneExe} is missing: build the dev tree first (cmake --build --preset dev --target korvane)`);
   const shell = shellOpTable();
   const calls = await recordWrapperCalls(failures);
-  if (calls.length === 0) throw new Error('no wrapper was found in ui/src/bridge/commands.ts or shell-ops.ts');
+  if (calls.length === 0) throw new Error('no wrapper was found in ui/src/bridge/commands.ts');
   const simRoot = mkdtempSync(join(tmpdir(), 'korvane-contract-'));
   try {
     for (const call of calls) {
-      const inShell = shell.ops.has(call.cmd);
+      const inShell = shell.has(call.cmd);
       const problem = inShell ? checkInShell(shell, call) : checkThroughCore(simRoot, call);
       const shown = `${call.wrapper} → ${call.cmd} ${JSON.stringify(call.args)}${inShell ? ' (shell op)' : ''}`;
       if (problem) {

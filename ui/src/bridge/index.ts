@@ -3,5 +3,4 @@ export { invoke, listen } from './client';
 export { errorText } from './wire';
 export * from './commands';
 export * from './events';
-export * from './shell-ops';
 export type * from './types';
