@@ -1,9 +1,7 @@
-// No OS code: the one table of bridge commands, with their kinds and argument readers. Each
-// service declares its commands' prepare functions in its commands.h; the tweak engine's and the
-// activity log's commands are prepared here.
-#include <string>
-
-#include "core/activity_log/activity_log.h"
+// No OS code: the one table of bridge commands, a row each: name, kind, function and lane. Each
+// service declares its commands' functions in its commands.h (arguments read with read_args);
+// the dispatcher answers "<name> failed: <reason>" when a command's work fails, unless the
+// command gives an answer of its own.
 #include "core/bridge/command.h"
 #include "services/game_monitor/commands.h"
 #include "services/inventory/commands.h"
@@ -15,77 +13,9 @@
 #include "services/usage_ping/commands.h"
 #include "services/web_service/commands.h"
 #include "services/tweak_workflow/commands.h"
-#include "tweaks/applied_state.h"
-#include "tweaks/journal.h"
-#include "tweaks/selection_file.h"
 
 namespace korvane::bridge {
 namespace {
-
-using Prepared = Result<PreparedCommand, std::string>;
-
-// Declares `var` from argument `key`, or returns the "invalid args" refusal.
-#define KORVANE_READ_ARG(var, key, reader)                                   \
-    auto var##_read = read_arg(args, key, kName, reader);                    \
-    if (!var##_read) return fail(std::move(var##_read).error());             \
-    auto var = std::move(var##_read).value()
-
-Reply reject(std::string text) { return fail(std::move(text)); }
-
-// A direct command that throws is answered with the failure instead of taking the thread down.
-std::function<Reply(const std::string&)> direct_failure(std::string_view name) {
-    return [name](const std::string& reason) { return reject(std::string(name) + " failed: " + reason); };
-}
-
-Prepared get_applied_tweaks(const Json&, Context&) {
-    return PreparedCommand{[] { return Reply(Json(tweaks::applied_tweak_ids())); },
-                           direct_failure("get_applied_tweaks")};
-}
-
-// The change journal: the user's own values from before each applied tweak, and their way back.
-Prepared get_change_journal(const Json&, Context&) {
-    return PreparedCommand{[]() -> Reply {
-                               auto records = tweaks::journal::load();
-                               if (!records) return reject(std::move(records).error());
-                               return tweaks::journal::applied_records_json(*records, tweaks::applied_tweak_ids());
-                           },
-                           direct_failure("get_change_journal")};
-}
-
-Prepared load_log(const Json&, Context&) {
-    return PreparedCommand{[]() -> Reply {
-                               auto lines = activity_log::load_log_checked();
-                               if (!lines) return fail(std::move(lines).error());
-                               return Json(*lines);
-                           },
-                           direct_failure("load_log")};
-}
-
-// A selection file's text, read by the one reader the command line uses too:
-// {"tweaks": [{"id", "option"?}]}, or "NAME:LINE: reason".
-Prepared read_selection(const Json& args, Context&) {
-    constexpr std::string_view kName = "read_selection";
-    KORVANE_READ_ARG(text, "text", read_string);
-    std::string name = "selection";
-    if (const Json* given = find_member(args, "name"); given != nullptr && !given->is_null()) {
-        KORVANE_READ_ARG(shown, "name", read_string);
-        name = std::move(shown);
-    }
-    return PreparedCommand{[text, name]() -> Reply {
-                               auto selection = tweaks::read_selection(text);
-                               if (!selection) return reject(tweaks::describe_selection_error(name, selection.error()));
-                               Json items = Json::array();
-                               for (const auto& item : selection->tweaks) {
-                                   Json shown{{"id", item.id}};
-                                   if (item.option) shown["option"] = *item.option;
-                                   items.push_back(std::move(shown));
-                               }
-                               return Json{{"tweaks", std::move(items)}};
-                           },
-                           direct_failure(kName)};
-}
-
-#undef KORVANE_READ_ARG
 
 // Lane::Slow: the direct commands that run PowerShell, one at a time among themselves (two memory
 // trims never overlap; a startup change waits for the listing before it). Every other direct
@@ -94,7 +24,7 @@ constexpr CommandSpec kCommands[] = {
     {"get_catalogue", CommandKind::Direct, services::tweak_workflow::prepare_get_catalogue},
     // Tasks: they wait on the network or check a signature over a whole catalogue.
     {"refresh_catalogue", CommandKind::Task, services::tweak_workflow::prepare_refresh_catalogue},
-    {"get_applied_tweaks", CommandKind::Direct, get_applied_tweaks},
+    {"get_applied_tweaks", CommandKind::Direct, services::tweak_workflow::prepare_get_applied_tweaks},
     {"get_stale_tweaks", CommandKind::Direct, services::tweak_workflow::prepare_get_stale_tweaks},
     {"restore_deprecated_tweaks", CommandKind::Task, services::tweak_workflow::prepare_restore_deprecated_tweaks},
     // A task: it may undo deprecated tweaks, scripts and all, as restore_deprecated_tweaks does.
@@ -104,12 +34,12 @@ constexpr CommandSpec kCommands[] = {
     {"apply_tweaks_batch", CommandKind::Task, services::tweak_workflow::prepare_apply_tweaks_batch},
     {"undo_tweaks_batch", CommandKind::Task, services::tweak_workflow::prepare_undo_tweaks_batch},
     {"is_restore_point_recorded", CommandKind::Direct, services::tweak_workflow::prepare_is_restore_point_recorded},
-    {"get_change_journal", CommandKind::Direct, get_change_journal},
+    {"get_change_journal", CommandKind::Direct, services::tweak_workflow::prepare_get_change_journal},
     {"restore_previous_values", CommandKind::Task, services::tweak_workflow::prepare_restore_previous_values},
     // Tasks: they read every value of many tweaks, which must not hold up get_live_stats.
     {"check_drift", CommandKind::Task, services::tweak_workflow::prepare_check_drift},
     {"preview_tweaks", CommandKind::Task, services::tweak_workflow::prepare_preview_tweaks},
-    {"read_selection", CommandKind::Direct, read_selection},
+    {"read_selection", CommandKind::Direct, services::tweak_workflow::prepare_read_selection},
     {"get_system_info", CommandKind::Direct, services::inventory::prepare_get_system_info},
     {"get_live_stats", CommandKind::Direct, services::live_stats::prepare_get_live_stats},
     {"is_elevated", CommandKind::Direct, services::maintenance::prepare_is_elevated},
@@ -134,7 +64,7 @@ constexpr CommandSpec kCommands[] = {
     // Tasks: the download and the installer take minutes at worst.
     {"update_check", CommandKind::Task, services::update::prepare_update_check},
     {"update_install", CommandKind::Task, services::update::prepare_update_install},
-    {"load_log", CommandKind::Direct, load_log},
+    {"load_log", CommandKind::Direct, services::tweak_workflow::prepare_load_log},
     {"clear_log", CommandKind::Direct, services::tweak_workflow::prepare_clear_log},
 };
 

@@ -147,7 +147,7 @@ int sampler_threads() {
     return count;
 }
 
-std::uint64_t samples_taken(app::LiveState& state) {
+std::uint64_t samples_taken(services::live_stats::LiveState& state) {
     std::uint64_t total = 0;
     for (const auto& cell : {state.cpu, state.gpu}) {
         std::lock_guard lock(cell->mutex);
@@ -195,19 +195,19 @@ int idle_program(int seconds) {
 
     const std::set<int> before = descendants();
     std::set<int> started;
-    const std::uint64_t samples_before = samples_taken(core.state());
+    const std::uint64_t samples_before = samples_taken(core.live_state());
     idle_for(std::chrono::seconds(seconds), [&] {
         for (const int child : descendants()) {
             if (!before.contains(child)) started.insert(child);
         }
     });
     std::printf("idle_other_screen_samples_taken %llu count\n",
-                static_cast<unsigned long long>(samples_taken(core.state()) - samples_before));
+                static_cast<unsigned long long>(samples_taken(core.live_state()) - samples_before));
     std::printf("idle_other_screen_children_started %zu count\n", started.size());
     std::fflush(stdout);
 
     // The check: the page asks, as a dashboard that shows the load does.
-    const std::uint64_t polled_from = samples_taken(core.state());
+    const std::uint64_t polled_from = samples_taken(core.live_state());
     const auto polled = window_smoke::run_in_page(view, R"JS(
         const handler = window.webkit.messageHandlers.korvane;
         for (let i = 0; i < 5; i += 1) {
@@ -221,7 +221,7 @@ int idle_program(int seconds) {
     }
     const auto last_call = std::chrono::steady_clock::now();
     std::printf("polled_5s_samples_taken %llu count\n",
-                static_cast<unsigned long long>(samples_taken(core.state()) - polled_from));
+                static_cast<unsigned long long>(samples_taken(core.live_state()) - polled_from));
     std::optional<std::chrono::steady_clock::time_point> ended;
     idle_for(15s, [&] {
         if (!ended && sampler_threads() == 0) ended = std::chrono::steady_clock::now();

@@ -11,7 +11,6 @@
 #include <string_view>
 
 #include "core/bridge/dispatcher.h"
-#include "core/live_state/live_state.h"
 #include "fuzz/fuzz_check.h"
 #include "shell/bridge_host.h"
 
@@ -54,8 +53,7 @@ void check_opened_url(std::string_view url) {
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     static DroppedEvents events;
-    static korvane::app::LiveState state;
-    static bridge::Dispatcher dispatcher(bridge::Context{events, state}, std::span<const bridge::CommandSpec>{});
+    static bridge::Dispatcher dispatcher(bridge::Context{events}, std::span<const bridge::CommandSpec>{});
     static int restarts = 0;
     static CountingWindow window;
     static shell::BridgeHost host(

@@ -6,7 +6,7 @@
 #include <string_view>
 
 #include "core/bridge/command.h"
-#include "core/live_state/live_state.h"
+#include "tests/support/service_states.h"
 #include "fuzz/fuzz_check.h"
 #include "tweaks/records.h"
 
@@ -24,8 +24,8 @@ public:
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     static DroppedEvents events;
-    static korvane::app::LiveState state;
-    static bridge::Context context{events, state};
+    static korvane::testing::ServiceStatesForTests services{events};
+    static bridge::Context context{events, services.states};
 
     const auto [name, body] = korvane::fuzz::first_line(korvane::fuzz::as_text(data, size));
     const bridge::CommandSpec* spec = bridge::find_command(bridge::command_table(), name);
@@ -36,7 +36,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
     auto prepared = spec->prepare(args, context);
     if (!prepared) {
-        // Every refusal of an argument is worded by read_arg, but for a whole definition sent in
+        // Every refusal of an argument is worded by read_args, but for a whole definition sent in
         // place of a tweak id, which has a refusal of its own.
         const std::string& reason = prepared.error();
         if (reason == korvane::tweaks::definition_refusal("tweakDef")) return 0;
@@ -45,8 +45,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         return 0;
     }
     FUZZ_CHECK(prepared->run != nullptr);
-    FUZZ_CHECK(prepared->on_worker_failure != nullptr);
-    const korvane::Reply failure = prepared->on_worker_failure("fuzzed failure");
+    const korvane::Reply failure = bridge::worker_failure(*spec, *prepared, "fuzzed failure");
     // The answer goes back over the bridge as text.
     if (failure) {
         (void)failure->dump(-1, ' ', false, Json::error_handler_t::strict);

@@ -3,17 +3,17 @@
 
 #include <functional>
 #include <span>
+#include <stdexcept>
 #include <string>
 #include <string_view>
-#include <type_traits>
+#include <typeindex>
+#include <typeinfo>
+#include <vector>
 
+#include "core/bridge/args.h"
 #include "core/bridge/event_sink.h"
 #include "core/bridge/json.h"
 #include "core/bridge/json_reader.h"
-
-namespace korvane::app {
-struct LiveState;
-}
 
 namespace korvane::bridge {
 
@@ -26,17 +26,54 @@ enum class CommandKind { Direct, Task };
 // so that they never wait behind a script. Tasks ignore it.
 enum class Lane { Quick, Slow };
 
+// The services' states, each reached by its type. Whoever builds the dispatcher (CoreServices)
+// owns them and keeps them alive until the dispatcher is gone.
+class ServiceStates {
+public:
+    template <class... States>
+    explicit ServiceStates(States&... states) : entries_{Entry{typeid(States), &states}...} {}
+
+    // Holds nothing: for contexts whose commands need no service state.
+    static const ServiceStates& none() {
+        static const ServiceStates empty;
+        return empty;
+    }
+
+    // Throws std::logic_error when no state of that type was given: the program is wired wrong.
+    template <class State>
+    State& get() const {
+        for (const Entry& entry : entries_) {
+            if (entry.type == typeid(State)) return *static_cast<State*>(entry.state);
+        }
+        throw std::logic_error(std::string("the bridge holds no state of type ") + typeid(State).name());
+    }
+
+private:
+    struct Entry {
+        std::type_index type;
+        void* state;
+    };
+    std::vector<Entry> entries_;
+};
+
 // Supplied by the bridge, never sent by the page.
 struct Context {
     EventSink& events;
-    app::LiveState& state;
+    const ServiceStates& states = ServiceStates::none();
+
+    template <class State>
+    State& get() const {
+        return states.get<State>();
+    }
 };
 
-// A command whose arguments have been read: the work, and the answer to give instead when the
-// thread running the work fails (the reason is the failure's description).
+// A command is a plain function that reads its arguments (read_args) and answers the work to
+// run, or the refusal, plus one row of the table naming it.
 struct PreparedCommand {
     std::function<Reply()> run;
-    std::function<Reply(const std::string& reason)> on_worker_failure;
+    // The answer to give instead when the thread running the work fails (the reason is the
+    // failure's description). Left empty, the answer is "<command> failed: <reason>".
+    std::function<Reply(const std::string& reason)> on_worker_failure = {};
 };
 
 using PrepareFn = Result<PreparedCommand, std::string> (*)(const Json& args, Context& context);
@@ -48,20 +85,11 @@ struct CommandSpec {
     Lane lane = Lane::Quick;
 };
 
-// Reads argument `key` with `read`; a missing key or a refusal becomes
-// "invalid args `key` for command `command`: <reason>".
-template <class Reader>
-auto read_arg(const Json& args, std::string_view key, std::string_view command, Reader read)
-    -> Result<std::decay_t<decltype(read(args).value())>, std::string> {
-    const auto refuse = [&](const std::string& reason) {
-        return "invalid args `" + std::string(key) + "` for command `" + std::string(command) + "`: " + reason;
-    };
-    const Json* member = find_member(args, key);
-    if (member == nullptr) return fail(refuse(missing_field(key)));
-    auto value = read(*member);
-    if (!value) return fail(refuse(value.error()));
-    return std::move(value).value();
-}
+// A worker-failure answer with a text of its own: `prefix` followed by the reason.
+std::function<Reply(const std::string& reason)> failed_with(std::string prefix);
+
+// The answer when `command`'s work fails: its own, or "<name> failed: <reason>".
+Reply worker_failure(const CommandSpec& spec, const PreparedCommand& command, const std::string& reason);
 
 // The one table of every command the page can call. The bridge only declares it: the program
 // defines it on top of everything else (app/command_table.cpp), since it names every command.

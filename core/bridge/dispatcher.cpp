@@ -7,7 +7,7 @@ namespace korvane::bridge {
 namespace {
 
 // Reads the arguments, runs the work and answers; a failure escaping the work becomes the
-// command's own worker-failure answer, with the exception's message as the reason.
+// command's worker-failure answer, with the exception's message as the reason.
 void run_command(const CommandSpec& spec, const Json& args, Context& context, const Dispatcher::ReplyFn& reply) {
     auto prepared = spec.prepare(args, context);
     if (!prepared) {
@@ -23,7 +23,7 @@ void run_command(const CommandSpec& spec, const Json& args, Context& context, co
     } catch (...) {
         reason = "the worker ended with an unknown failure";
     }
-    reply(prepared->on_worker_failure(reason));
+    reply(worker_failure(spec, *prepared, reason));
 }
 
 }  // namespace

@@ -4,32 +4,24 @@
 #include "services/game_monitor/game_monitor.h"
 
 namespace korvane::services::game_monitor {
-namespace {
-
-std::function<Reply(const std::string&)> failure_of(std::string_view command) {
-    return [command](const std::string& reason) -> Reply { return fail(std::string(command) + " failed: " + reason); };
-}
-
-}  // namespace
 
 Result<bridge::PreparedCommand, std::string> prepare_start_game_monitor(const Json& args, bridge::Context& context) {
-    constexpr std::string_view kName = "start_game_monitor";
-    auto games = bridge::read_arg(args, "games", kName, bridge::read_string_list);
-    if (!games) return fail(std::move(games).error());
-    bridge::EventSink* events = &context.events;
-    return bridge::PreparedCommand{[events, games = std::move(games).value()]() -> Reply {
-                                       start_monitor(*events, games);
-                                       return Json(nullptr);
-                                   },
-                                   failure_of(kName)};
+    auto read = bridge::read_args(args, "start_game_monitor", bridge::field("games", bridge::read_string_list));
+    if (!read) return fail(std::move(read).error());
+    auto [games] = std::move(read).value();
+    GameMonitor* monitor = &context.get<GameMonitor>();
+    return bridge::PreparedCommand{[monitor, games = std::move(games)]() -> Reply {
+        monitor->start(games);
+        return Json(nullptr);
+    }};
 }
 
-Result<bridge::PreparedCommand, std::string> prepare_stop_game_monitor(const Json&, bridge::Context&) {
-    return bridge::PreparedCommand{[]() -> Reply {
-                                       stop_monitor();
-                                       return Json(nullptr);
-                                   },
-                                   failure_of("stop_game_monitor")};
+Result<bridge::PreparedCommand, std::string> prepare_stop_game_monitor(const Json&, bridge::Context& context) {
+    GameMonitor* monitor = &context.get<GameMonitor>();
+    return bridge::PreparedCommand{[monitor]() -> Reply {
+        monitor->stop();
+        return Json(nullptr);
+    }};
 }
 
 }  // namespace korvane::services::game_monitor

@@ -6,9 +6,7 @@
 namespace korvane::services::inventory {
 
 Result<bridge::PreparedCommand, std::string> prepare_get_system_info(const Json&, bridge::Context&) {
-    return bridge::PreparedCommand{
-        [] { return Reply(system_info()); },
-        [](const std::string& reason) { return Reply(fail("get_system_info failed: " + reason)); }};
+    return bridge::PreparedCommand{[] { return Reply(system_info()); }};
 }
 
 }  // namespace korvane::services::inventory

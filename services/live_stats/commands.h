@@ -5,7 +5,7 @@
 
 namespace korvane::services::live_stats {
 
-// get_live_stats: no page arguments; the bridge supplies the shared state. Never rejects.
+// get_live_stats: no page arguments; reads the LiveState the context holds. Never rejects.
 Result<bridge::PreparedCommand, std::string> prepare_get_live_stats(const Json& args, bridge::Context& context);
 
 }  // namespace korvane::services::live_stats

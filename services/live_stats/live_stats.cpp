@@ -17,7 +17,7 @@ Json single_precision_json(float value) {
     return Json(widened);
 }
 
-Json live_stats(app::LiveState& state) {
+Json live_stats(LiveState& state) {
     {
         std::lock_guard demand_lock(state.demand.mutex);
         if (state.demand.samplers != nullptr) state.demand.samplers->asked();

@@ -2,7 +2,7 @@
 #pragma once
 
 #include "core/bridge/json.h"
-#include "core/live_state/live_state.h"
+#include "services/live_stats/live_state.h"
 
 namespace korvane::services::live_stats {
 
@@ -11,7 +11,7 @@ namespace korvane::services::live_stats {
 // reader. Tells the samplers first that the figures are wanted (which starts them if they are
 // not running: the first answers after a start are 0). Then takes the reader's lock, the CPU
 // cell's and the GPU cell's.
-Json live_stats(app::LiveState& state);
+Json live_stats(LiveState& state);
 
 // A single-precision figure as JSON writes it: the shortest decimal that reads back as the same
 // float (12.3f is 12.3, not 12.300000190734863); not finite gives null.

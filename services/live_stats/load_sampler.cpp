@@ -14,7 +14,7 @@ float load_percent(std::optional<double> sample) {
     return static_cast<float>(std::clamp(*sample, 0.0, 100.0));
 }
 
-LoadSampler::LoadSampler(std::shared_ptr<app::LoadCell> cell, MakeMeasure make_measure,
+LoadSampler::LoadSampler(std::shared_ptr<LoadCell> cell, MakeMeasure make_measure,
                          std::chrono::milliseconds interval)
     : cell_(std::move(cell)), make_measure_(std::move(make_measure)), interval_(interval) {}
 
@@ -79,9 +79,9 @@ LoadSampler::MakeMeasure native_meter() {
 
 }  // namespace
 
-LoadSamplers::LoadSamplers(app::LiveState& state) : LoadSamplers(state, Options{}) {}
+LoadSamplers::LoadSamplers(LiveState& state) : LoadSamplers(state, Options{}) {}
 
-LoadSamplers::LoadSamplers(app::LiveState& state, Options options)
+LoadSamplers::LoadSamplers(LiveState& state, Options options)
     : state_(state),
       clock_(std::move(options.clock)),
       idle_limit_(options.idle_limit),

@@ -12,7 +12,7 @@
 #include <stop_token>
 #include <thread>
 
-#include "core/live_state/live_state.h"
+#include "services/live_stats/live_state.h"
 
 namespace korvane::services::live_stats {
 
@@ -29,7 +29,7 @@ public:
     using MakeMeasure = std::function<Measure()>;
     using KeepGoing = std::function<bool()>;
 
-    LoadSampler(std::shared_ptr<app::LoadCell> cell, MakeMeasure make_measure,
+    LoadSampler(std::shared_ptr<LoadCell> cell, MakeMeasure make_measure,
                 std::chrono::milliseconds interval = std::chrono::seconds(1));
     ~LoadSampler();
     LoadSampler(const LoadSampler&) = delete;
@@ -44,7 +44,7 @@ public:
 private:
     void run(std::stop_token stop, KeepGoing keep_going);
 
-    const std::shared_ptr<app::LoadCell> cell_;
+    const std::shared_ptr<LoadCell> cell_;
     const MakeMeasure make_measure_;
     const std::chrono::milliseconds interval_;
     std::mutex mutex_;  // taken before the cell's
@@ -55,7 +55,7 @@ private:
 
 // The CPU and GPU samplers of the shared state, measuring natively (no process per sample). They
 // start on the first get_live_stats call and end once `idle_limit` has passed without one.
-class LoadSamplers final : public app::LoadDemand {
+class LoadSamplers final : public LoadDemand {
 public:
     using Clock = std::function<std::chrono::steady_clock::time_point()>;
     struct Options {
@@ -66,8 +66,8 @@ public:
         LoadSampler::MakeMeasure gpu;
     };
 
-    explicit LoadSamplers(app::LiveState& state);
-    LoadSamplers(app::LiveState& state, Options options);
+    explicit LoadSamplers(LiveState& state);
+    LoadSamplers(LiveState& state, Options options);
     ~LoadSamplers();
     LoadSamplers(const LoadSamplers&) = delete;
     LoadSamplers& operator=(const LoadSamplers&) = delete;
@@ -79,7 +79,7 @@ public:
 private:
     bool wanted() const;
 
-    app::LiveState& state_;
+    LiveState& state_;
     const Clock clock_;
     const std::chrono::steady_clock::duration idle_limit_;
     std::atomic<std::chrono::steady_clock::rep> last_asked_{0};

@@ -12,12 +12,6 @@
 namespace korvane::services::maintenance {
 namespace {
 
-// A direct command whose work throws is answered with the failure, not left unanswered.
-bridge::PreparedCommand direct(std::string_view name, std::function<Reply()> run) {
-    return bridge::PreparedCommand{
-        std::move(run), [name](const std::string& reason) { return Reply(fail(std::string(name) + " failed: " + reason)); }};
-}
-
 template <class T>
 Reply reply_from(Result<T, std::string> result) {
     if (!result) return fail(std::move(result).error());
@@ -36,29 +30,30 @@ bool machine_policy_keys_writable() {
 }
 
 Prepared prepare_is_elevated(const Json&, bridge::Context&) {
-    return direct("is_elevated", [] { return Reply(Json(machine_policy_keys_writable())); });
+    return bridge::PreparedCommand{[] { return Reply(Json(machine_policy_keys_writable())); }};
 }
 
 Prepared prepare_is_laptop(const Json&, bridge::Context&) {
-    return direct("is_laptop", [] { return Reply(Json(platform::has_system_battery(platform::read_battery_flag()))); });
+    return bridge::PreparedCommand{
+        [] { return Reply(Json(platform::has_system_battery(platform::read_battery_flag()))); }};
 }
 
 Prepared prepare_free_system_ram(const Json&, bridge::Context&) {
-    return direct("free_system_ram", [] { return reply_from(free_system_ram()); });
+    return bridge::PreparedCommand{[] { return reply_from(free_system_ram()); }};
 }
 
 Prepared prepare_clear_temp_files(const Json&, bridge::Context&) {
-    return direct("clear_temp_files", [] { return reply_from(clear_temp_files(platform::session_users())); });
+    return bridge::PreparedCommand{[] { return reply_from(clear_temp_files(platform::session_users())); }};
 }
 
 Prepared prepare_restart_explorer(const Json&, bridge::Context&) {
     // The core restarts Explorer itself (not an elevated PowerShell): this session's shell only,
     // coming back with the signed-in user's own rights. Nothing to print: the answer is "".
-    return direct("restart_explorer", [] {
+    return bridge::PreparedCommand{[] {
         auto restarted = tweaks::restart_explorer();
         if (!restarted) return Reply(fail(std::move(restarted).error()));
         return Reply(Json(""));
-    });
+    }};
 }
 
 }  // namespace korvane::services::maintenance

@@ -11,44 +11,34 @@ namespace {
 
 constexpr std::uint64_t kScriptTimeoutSecs = 180;
 
-std::function<Reply(const std::string&)> direct_failure(std::string_view name) {
-    return [name](const std::string& reason) -> Reply { return fail(std::string(name) + " failed: " + reason); };
-}
-
 }  // namespace
 
 Result<bridge::PreparedCommand, std::string> prepare_create_restore_point(const Json&, bridge::Context&) {
     return bridge::PreparedCommand{[]() -> Reply {
-                                       auto output = powershell::run_script(kCreateScript, "restore_point",
-                                                                            kScriptTimeoutSecs);
-                                       if (!output) return fail(std::move(output).error());
-                                       return Json(std::move(output).value());
-                                   },
-                                   direct_failure("create_restore_point")};
+        auto output = powershell::run_script(kCreateScript, "restore_point", kScriptTimeoutSecs);
+        if (!output) return fail(std::move(output).error());
+        return Json(std::move(output).value());
+    }};
 }
 
 Result<bridge::PreparedCommand, std::string> prepare_get_restore_points(const Json&, bridge::Context&) {
     return bridge::PreparedCommand{[]() -> Reply {
-                                       auto outcome = run_listing_script(kListScript, kListingTimeLimit);
-                                       if (!outcome) return fail(std::move(outcome).error());
-                                       // The exit code says nothing the two streams do not.
-                                       return read_restore_point_listing(outcome->stdout_bytes,
-                                                                         outcome->stderr_bytes);
-                                   },
-                                   direct_failure("get_restore_points")};
+        auto outcome = run_listing_script(kListScript, kListingTimeLimit);
+        if (!outcome) return fail(std::move(outcome).error());
+        // The exit code says nothing the two streams do not.
+        return read_restore_point_listing(outcome->stdout_bytes, outcome->stderr_bytes);
+    }};
 }
 
 Result<bridge::PreparedCommand, std::string> prepare_run_system_restore(const Json& args, bridge::Context&) {
-    constexpr std::string_view kName = "run_system_restore";
-    auto sequence_number = bridge::read_arg(args, "sequenceNumber", kName, bridge::read_u32);
-    if (!sequence_number) return fail(std::move(sequence_number).error());
-    return bridge::PreparedCommand{[script = restore_script(*sequence_number)]() -> Reply {
-                                       auto done = powershell::run_script(script, "system_restore",
-                                                                          kScriptTimeoutSecs);
-                                       if (!done) return fail(std::move(done).error());
-                                       return Json(nullptr);
-                                   },
-                                   direct_failure(kName)};
+    auto read = bridge::read_args(args, "run_system_restore", bridge::field("sequenceNumber", bridge::read_u32));
+    if (!read) return fail(std::move(read).error());
+    const auto [sequence_number] = read.value();
+    return bridge::PreparedCommand{[script = restore_script(sequence_number)]() -> Reply {
+        auto done = powershell::run_script(script, "system_restore", kScriptTimeoutSecs);
+        if (!done) return fail(std::move(done).error());
+        return Json(nullptr);
+    }};
 }
 
 }  // namespace korvane::services::restore_points

@@ -5,39 +5,26 @@
 #include "services/startup_programs/switching.h"
 
 namespace korvane::services::startup_programs {
-namespace {
-
-std::function<Reply(const std::string&)> direct_failure(std::string_view name) {
-    return [name](const std::string& reason) -> Reply { return fail(std::string(name) + " failed: " + reason); };
-}
-
-}  // namespace
 
 Result<bridge::PreparedCommand, std::string> prepare_list_startup_programs(const Json&, bridge::Context&) {
     return bridge::PreparedCommand{[]() -> Reply {
-                                       Json listed = Json::array();
-                                       for (const StartupProgram& program : list_startup_programs()) {
-                                           listed.push_back(to_json(program));
-                                       }
-                                       return listed;
-                                   },
-                                   direct_failure("list_startup_programs")};
+        Json listed = Json::array();
+        for (const StartupProgram& program : list_startup_programs()) listed.push_back(to_json(program));
+        return listed;
+    }};
 }
 
 Result<bridge::PreparedCommand, std::string> prepare_set_startup_enabled(const Json& args, bridge::Context&) {
-    constexpr std::string_view kName = "set_startup_enabled";
-    auto name = bridge::read_arg(args, "name", kName, bridge::read_name);
-    if (!name) return fail(std::move(name).error());
-    auto hive = bridge::read_arg(args, "hive", kName, bridge::read_name);
-    if (!hive) return fail(std::move(hive).error());
-    auto enabled = bridge::read_arg(args, "enabled", kName, bridge::read_bool);
-    if (!enabled) return fail(std::move(enabled).error());
-    return bridge::PreparedCommand{[name = *name, hive = *hive, enabled = *enabled]() -> Reply {
-                                       auto switched = set_startup_enabled(name, hive, enabled);
-                                       if (!switched) return fail(std::move(switched).error());
-                                       return Json(nullptr);
-                                   },
-                                   direct_failure(kName)};
+    auto read = bridge::read_args(args, "set_startup_enabled", bridge::field("name", bridge::read_name),
+                                  bridge::field("hive", bridge::read_name),
+                                  bridge::field("enabled", bridge::read_bool));
+    if (!read) return fail(std::move(read).error());
+    auto [name, hive, enabled] = std::move(read).value();
+    return bridge::PreparedCommand{[name = std::move(name), hive = std::move(hive), enabled = enabled]() -> Reply {
+        auto switched = set_startup_enabled(name, hive, enabled);
+        if (!switched) return fail(std::move(switched).error());
+        return Json(nullptr);
+    }};
 }
 
 }  // namespace korvane::services::startup_programs

@@ -1,6 +1,7 @@
 // No OS code: the tweak workflow's bridge commands.
 #include "services/tweak_workflow/commands.h"
 
+#include "core/activity_log/activity_log.h"
 #include "core/config/config.h"
 #include "services/inventory/system_info.h"
 #include "services/tweak_workflow/activity.h"
@@ -8,33 +9,19 @@
 #include "services/tweak_workflow/operations.h"
 #include "services/tweak_workflow/restore_point_step.h"
 #include "services/web_service/catalogue_store.h"
+#include "tweaks/applied_state.h"
+#include "tweaks/journal.h"
+#include "tweaks/selection_file.h"
 
 namespace korvane::services::tweak_workflow {
 namespace {
 
 using bridge::PreparedCommand;
 
-std::function<Reply(const std::string&)> failed_as(std::string prefix) {
-    return [prefix = std::move(prefix)](const std::string& reason) -> Reply { return fail(prefix + reason); };
-}
-
-// The id of a single-tweak command, after refusing a definition sent with it.
-Result<std::string, std::string> read_tweak_id(const Json& args, std::string_view command) {
-    if (bridge::find_member(args, "tweakDef") != nullptr) return fail(tweaks::definition_refusal("tweakDef"));
-    return bridge::read_arg(args, "tweakId", command, bridge::read_name);
-}
-
-// "option": absent or null for entries without options.
-Result<std::optional<std::string>, std::string> read_option(const Json& args, std::string_view command) {
-    const Json* given = bridge::find_member(args, "option");
-    if (given == nullptr || given->is_null()) return std::optional<std::string>();
-    auto option = bridge::read_arg(args, "option", command, bridge::read_name);
-    if (!option) return fail(std::move(option).error());
-    return std::optional<std::string>(std::move(option).value());
-}
-
-Result<std::vector<tweaks::TweakChoice>, std::string> read_choices(const Json& args, std::string_view command) {
-    return bridge::read_arg(args, "items", command, tweaks::read_tweak_choices);
+// A definition sent in place of an id is refused before the arguments are read.
+std::optional<std::string> definition_sent(const Json& args) {
+    if (bridge::find_member(args, "tweakDef") != nullptr) return tweaks::definition_refusal("tweakDef");
+    return std::nullopt;
 }
 
 bridge::ReadResult<RestorePointPolicy> read_policy(const Json& value) {
@@ -43,10 +30,24 @@ bridge::ReadResult<RestorePointPolicy> read_policy(const Json& value) {
     return fail(bridge::invalid_type(value, "\"make\" or \"skip\""));
 }
 
-// "dryRun": true answers the plan and changes nothing.
-Result<bool, std::string> read_dry_run(const Json& args, std::string_view command) {
-    if (bridge::find_member(args, "dryRun") == nullptr) return false;
-    return bridge::read_arg(args, "dryRun", command, bridge::read_bool);
+const auto kTweakId = bridge::field("tweakId", bridge::read_name);
+// Absent or null for entries without options.
+const auto kOption = bridge::optional_field("option", bridge::read_name);
+const auto kItems = bridge::field("items", tweaks::read_tweak_choices);
+// true answers the plan and changes nothing.
+const auto kDryRun = bridge::field_or("dryRun", bridge::read_bool, false);
+
+// A command on one tweak named by "tweakId"; a failed worker is answered
+// "[<id>] <action> worker failed: <reason>".
+Prepared prepare_for_one_tweak(const Json& args, bridge::Context& context, std::string_view command,
+                               std::string_view action, Reply (*work)(bridge::EventSink&, const std::string&)) {
+    if (auto refused = definition_sent(args)) return fail(std::move(*refused));
+    auto read = bridge::read_args(args, command, kTweakId);
+    if (!read) return fail(std::move(read).error());
+    auto [id] = std::move(read).value();
+    bridge::EventSink* events = &context.events;
+    return PreparedCommand{[events, work, id = id] { return work(*events, id); },
+                           bridge::failed_with("[" + id + "] " + std::string(action) + " worker failed: ")};
 }
 
 // What the compatibility test knows about this PC, read as the page reads it.
@@ -55,7 +56,7 @@ tweaks::MachineFacts this_machine() { return tweaks::machine_facts(services::inv
 }  // namespace
 
 Prepared prepare_get_catalogue(const Json&, bridge::Context&) {
-    return PreparedCommand{[] { return Reply(catalogue_answer()); }, failed_as("get_catalogue failed: ")};
+    return PreparedCommand{[] { return Reply(catalogue_answer()); }};
 }
 
 Prepared prepare_refresh_catalogue(const Json&, bridge::Context&) {
@@ -66,14 +67,14 @@ Prepared prepare_refresh_catalogue(const Json&, bridge::Context&) {
                                if (!refreshed) return fail(std::move(refreshed).error());
                                return std::move(refreshed).value();
                            },
-                           failed_as("Catalogue refresh failed: ")};
+                           bridge::failed_with("Catalogue refresh failed: ")};
 }
 
 Prepared prepare_get_stale_tweaks(const Json& args, bridge::Context&) {
-    auto choices = read_choices(args, "get_stale_tweaks");
-    if (!choices) return fail(std::move(choices).error());
-    return PreparedCommand{[choices = std::move(choices).value()] { return Reply(Json(stale_ids(choices))); },
-                           failed_as("get_stale_tweaks failed: ")};
+    auto read = bridge::read_args(args, "get_stale_tweaks", kItems);
+    if (!read) return fail(std::move(read).error());
+    auto [choices] = std::move(read).value();
+    return PreparedCommand{[choices = std::move(choices)] { return Reply(Json(stale_ids(choices))); }};
 }
 
 Prepared prepare_restore_deprecated_tweaks(const Json&, bridge::Context& context) {
@@ -87,114 +88,128 @@ Prepared prepare_restore_deprecated_tweaks(const Json&, bridge::Context& context
 
 Prepared prepare_launch_scan(const Json&, bridge::Context& context) {
     bridge::EventSink* events = &context.events;
-    return PreparedCommand{[events] { return Reply(launch_scan(*events)); }, failed_as("launch_scan failed: ")};
+    return PreparedCommand{[events] { return Reply(launch_scan(*events)); }};
 }
 
 Prepared prepare_apply_tweak(const Json& args, bridge::Context& context) {
-    constexpr std::string_view kName = "apply_tweak";
-    auto id = read_tweak_id(args, kName);
-    if (!id) return fail(std::move(id).error());
-    auto option = read_option(args, kName);
-    if (!option) return fail(std::move(option).error());
+    if (auto refused = definition_sent(args)) return fail(std::move(*refused));
+    auto read = bridge::read_args(args, "apply_tweak", kTweakId, kOption);
+    if (!read) return fail(std::move(read).error());
+    auto [id, option] = std::move(read).value();
     bridge::EventSink* events = &context.events;
-    return PreparedCommand{[events, id = *id, option = *option] { return apply_one(*events, id, option); },
-                           failed_as("[" + *id + "] apply worker failed: ")};
+    return PreparedCommand{[events, id = id, option = std::move(option)] { return apply_one(*events, id, option); },
+                           bridge::failed_with("[" + id + "] apply worker failed: ")};
 }
 
 Prepared prepare_undo_tweak(const Json& args, bridge::Context& context) {
-    auto id = read_tweak_id(args, "undo_tweak");
-    if (!id) return fail(std::move(id).error());
-    bridge::EventSink* events = &context.events;
-    return PreparedCommand{[events, id = *id] { return undo_one(*events, id); },
-                           failed_as("[" + *id + "] undo worker failed: ")};
+    return prepare_for_one_tweak(args, context, "undo_tweak", "undo", undo_one);
 }
 
 Prepared prepare_restore_previous_values(const Json& args, bridge::Context& context) {
-    auto id = read_tweak_id(args, "restore_previous_values");
-    if (!id) return fail(std::move(id).error());
-    bridge::EventSink* events = &context.events;
-    return PreparedCommand{[events, id = *id] { return restore_previous_one(*events, id); },
-                           failed_as("[" + *id + "] restore worker failed: ")};
+    return prepare_for_one_tweak(args, context, "restore_previous_values", "restore", restore_previous_one);
 }
 
 Prepared prepare_apply_tweaks_batch(const Json& args, bridge::Context& context) {
-    constexpr std::string_view kName = "apply_tweaks_batch";
-    auto choices = read_choices(args, kName);
-    if (!choices) return fail(std::move(choices).error());
-    RestorePointPolicy policy = RestorePointPolicy::Make;
-    if (bridge::find_member(args, "restorePoint") != nullptr) {
-        auto read = bridge::read_arg(args, "restorePoint", kName, read_policy);
-        if (!read) return fail(std::move(read).error());
-        policy = *read;
-    }
-    auto dry_run = read_dry_run(args, kName);
-    if (!dry_run) return fail(std::move(dry_run).error());
-    if (*dry_run) {
-        return PreparedCommand{[choices = *choices] { return Reply(plan_apply_selection(choices, this_machine())); },
-                               failed_as("apply_tweaks_batch failed: ")};
+    auto read = bridge::read_args(args, "apply_tweaks_batch", kItems,
+                                  bridge::field_or("restorePoint", read_policy, RestorePointPolicy::Make), kDryRun);
+    if (!read) return fail(std::move(read).error());
+    auto [choices, policy, dry_run] = std::move(read).value();
+    if (dry_run) {
+        return PreparedCommand{
+            [choices = std::move(choices)] { return Reply(plan_apply_selection(choices, this_machine())); }};
     }
     bridge::EventSink* events = &context.events;
-    return PreparedCommand{[events, choices = *choices, policy] {
+    return PreparedCommand{[events, choices = choices, policy = policy] {
                                return Reply(apply_selection(choices, policy, *events, system_restore_points(), this_machine()));
                            },
-                           [choices = *choices](const std::string& reason) {
+                           [choices = choices](const std::string& reason) {
                                return Reply(batch_worker_failure(choices, true, reason));
                            }};
 }
 
 Prepared prepare_undo_tweaks_batch(const Json& args, bridge::Context& context) {
-    constexpr std::string_view kName = "undo_tweaks_batch";
-    auto choices = read_choices(args, kName);
-    if (!choices) return fail(std::move(choices).error());
-    auto dry_run = read_dry_run(args, kName);
-    if (!dry_run) return fail(std::move(dry_run).error());
-    if (*dry_run) {
-        return PreparedCommand{[choices = *choices] { return Reply(plan_undo_selection(choices)); },
-                               failed_as("undo_tweaks_batch failed: ")};
+    auto read = bridge::read_args(args, "undo_tweaks_batch", kItems, kDryRun);
+    if (!read) return fail(std::move(read).error());
+    auto [choices, dry_run] = std::move(read).value();
+    if (dry_run) {
+        return PreparedCommand{[choices = std::move(choices)] { return Reply(plan_undo_selection(choices)); }};
     }
     bridge::EventSink* events = &context.events;
-    return PreparedCommand{[events, choices = *choices] { return Reply(undo_selection(choices, *events)); },
-                           [choices = *choices](const std::string& reason) {
+    return PreparedCommand{[events, choices = choices] { return Reply(undo_selection(choices, *events)); },
+                           [choices = choices](const std::string& reason) {
                                return Reply(batch_worker_failure(choices, false, reason));
                            }};
 }
 
 Prepared prepare_check_drift(const Json& args, bridge::Context& context) {
-    constexpr std::string_view kName = "check_drift";
-    auto choices = read_choices(args, kName);
-    if (!choices) return fail(std::move(choices).error());
-    bool log_changes = false;
-    if (bridge::find_member(args, "logChanges") != nullptr) {
-        auto read = bridge::read_arg(args, "logChanges", kName, bridge::read_bool);
-        if (!read) return fail(std::move(read).error());
-        log_changes = *read;
-    }
+    auto read =
+        bridge::read_args(args, "check_drift", kItems, bridge::field_or("logChanges", bridge::read_bool, false));
+    if (!read) return fail(std::move(read).error());
+    auto [choices, log_changes] = std::move(read).value();
     bridge::EventSink* events = &context.events;
-    return PreparedCommand{[choices = std::move(choices).value(), events, log_changes] {
-                               return Reply(drift(choices, *events, log_changes));
-                           },
-                           failed_as("check_drift failed: ")};
+    return PreparedCommand{[choices = std::move(choices), events, log_changes = log_changes] {
+        return Reply(drift(choices, *events, log_changes));
+    }};
 }
 
 Prepared prepare_preview_tweaks(const Json& args, bridge::Context&) {
-    auto choices = read_choices(args, "preview_tweaks");
-    if (!choices) return fail(std::move(choices).error());
-    return PreparedCommand{[choices = std::move(choices).value()] { return preview(choices); },
-                           failed_as("preview_tweaks failed: ")};
+    auto read = bridge::read_args(args, "preview_tweaks", kItems);
+    if (!read) return fail(std::move(read).error());
+    auto [choices] = std::move(read).value();
+    return PreparedCommand{[choices = std::move(choices)] { return preview(choices); }};
 }
 
 Prepared prepare_is_restore_point_recorded(const Json&, bridge::Context&) {
-    return PreparedCommand{[] { return Reply(Json(restore_point_recorded())); },
-                           failed_as("is_restore_point_recorded failed: ")};
+    return PreparedCommand{[] { return Reply(Json(restore_point_recorded())); }};
 }
 
 Prepared prepare_clear_log(const Json&, bridge::Context& context) {
     bridge::EventSink* events = &context.events;
     return PreparedCommand{[events]() -> Reply {
-                               if (auto error = clear_activity(*events)) return fail(std::move(*error));
-                               return Json(nullptr);
-                           },
-                           failed_as("clear_log failed: ")};
+        if (auto error = clear_activity(*events)) return fail(std::move(*error));
+        return Json(nullptr);
+    }};
+}
+
+Prepared prepare_get_applied_tweaks(const Json&, bridge::Context&) {
+    return PreparedCommand{[] { return Reply(Json(tweaks::applied_tweak_ids())); }};
+}
+
+// The change journal: the user's own values from before each applied tweak, and their way back.
+Prepared prepare_get_change_journal(const Json&, bridge::Context&) {
+    return PreparedCommand{[]() -> Reply {
+        auto records = tweaks::journal::load();
+        if (!records) return fail(std::move(records).error());
+        return tweaks::journal::applied_records_json(*records, tweaks::applied_tweak_ids());
+    }};
+}
+
+Prepared prepare_load_log(const Json&, bridge::Context&) {
+    return PreparedCommand{[]() -> Reply {
+        auto lines = activity_log::load_log_checked();
+        if (!lines) return fail(std::move(lines).error());
+        return Json(*lines);
+    }};
+}
+
+// A selection file's text, read by the one reader the command line uses too:
+// {"tweaks": [{"id", "option"?}]}, or "NAME:LINE: reason".
+Prepared prepare_read_selection(const Json& args, bridge::Context&) {
+    auto read = bridge::read_args(args, "read_selection", bridge::field("text", bridge::read_string),
+                                  bridge::optional_field("name", bridge::read_string));
+    if (!read) return fail(std::move(read).error());
+    auto [text, shown] = std::move(read).value();
+    return PreparedCommand{[text = std::move(text), name = shown.value_or("selection")]() -> Reply {
+        auto selection = tweaks::read_selection(text);
+        if (!selection) return fail(tweaks::describe_selection_error(name, selection.error()));
+        Json items = Json::array();
+        for (const auto& item : selection->tweaks) {
+            Json listed{{"id", item.id}};
+            if (item.option) listed["option"] = *item.option;
+            items.push_back(std::move(listed));
+        }
+        return Json{{"tweaks", std::move(items)}};
+    }};
 }
 
 }  // namespace korvane::services::tweak_workflow

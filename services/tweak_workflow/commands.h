@@ -22,5 +22,9 @@ Prepared prepare_check_drift(const Json& args, bridge::Context& context);
 Prepared prepare_preview_tweaks(const Json& args, bridge::Context& context);
 Prepared prepare_is_restore_point_recorded(const Json& args, bridge::Context& context);
 Prepared prepare_clear_log(const Json& args, bridge::Context& context);
+Prepared prepare_get_applied_tweaks(const Json& args, bridge::Context& context);
+Prepared prepare_get_change_journal(const Json& args, bridge::Context& context);
+Prepared prepare_load_log(const Json& args, bridge::Context& context);
+Prepared prepare_read_selection(const Json& args, bridge::Context& context);
 
 }  // namespace korvane::services::tweak_workflow

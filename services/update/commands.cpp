@@ -58,15 +58,11 @@ Reply install() {
 }  // namespace
 
 Result<bridge::PreparedCommand, std::string> prepare_update_check(const Json&, bridge::Context&) {
-    return bridge::PreparedCommand{check, [](const std::string& reason) -> Reply {
-                                       return fail("Update check failed: " + reason);
-                                   }};
+    return bridge::PreparedCommand{check, bridge::failed_with("Update check failed: ")};
 }
 
 Result<bridge::PreparedCommand, std::string> prepare_update_install(const Json&, bridge::Context&) {
-    return bridge::PreparedCommand{install, [](const std::string& reason) -> Reply {
-                                       return fail("Update failed: " + reason);
-                                   }};
+    return bridge::PreparedCommand{install, bridge::failed_with("Update failed: ")};
 }
 
 }  // namespace korvane::services::update

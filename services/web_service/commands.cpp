@@ -16,7 +16,7 @@ bridge::PreparedCommand fetch_object(std::string_view path, std::string what) {
             if (!body) return fail(what + " failed: " + body.error());
             return std::move(body).value();
         },
-        [what](const std::string& reason) -> Reply { return fail(what + " failed: " + reason); }};
+        bridge::failed_with(what + " failed: ")};
 }
 
 }  // namespace

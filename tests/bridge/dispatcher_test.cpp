@@ -8,7 +8,6 @@
 #include <stdexcept>
 #include <thread>
 
-#include "core/live_state/live_state.h"
 #include "tests/support/fixture_catalogue.h"
 #include "tests/support/recording_event_sink.h"
 #include "tests/support/tweak_engine_fixture.h"
@@ -21,8 +20,7 @@ using namespace std::chrono_literals;
 
 struct Harness {
     testing::RecordingEventSink events;
-    app::LiveState state;
-    Context context{events, state};
+    Context context{events};
 };
 
 Reply call(Dispatcher& dispatcher, const std::string& command, Json args) {
@@ -59,9 +57,15 @@ Result<PreparedCommand, std::string> throwing_task(const Json&, Context&) {
                            [](const std::string& reason) { return Reply(Json("mapped: " + reason)); }};
 }
 
+// No answer of its own: the dispatcher words the failure from the row's name.
+Result<PreparedCommand, std::string> throwing_direct(const Json&, Context&) {
+    return PreparedCommand{[]() -> Reply { throw std::runtime_error("disk on fire"); }};
+}
+
 constexpr CommandSpec kTestTable[] = {
     {"slow_direct", CommandKind::Direct, slow_direct},
     {"throwing_task", CommandKind::Task, throwing_task},
+    {"throwing_direct", CommandKind::Direct, throwing_direct},
 };
 
 TEST(DispatcherTest, UnknownCommandsAreRejectedNotDropped) {
@@ -89,12 +93,15 @@ TEST(DispatcherTest, DirectCommandsRunOneAtATimeInArrivalOrder) {
     EXPECT_EQ(g_order, (std::vector<int>{0, 1, 2, 3, 4}));
 }
 
-TEST(DispatcherTest, AFailingWorkerIsAnsweredWithTheCommandsOwnFailureText) {
+TEST(DispatcherTest, AFailingWorkerIsAnsweredWithTheCommandsOwnTextOrInTheCommandsName) {
     Harness h;
     Dispatcher dispatcher(h.context, kTestTable);
-    const Reply reply = call(dispatcher, "throwing_task", Json::object());
-    ASSERT_TRUE(reply.ok());
-    EXPECT_EQ(reply.value(), "mapped: disk on fire");
+    const Reply own = call(dispatcher, "throwing_task", Json::object());
+    ASSERT_TRUE(own.ok());
+    EXPECT_EQ(own.value(), "mapped: disk on fire");
+    const Reply named = call(dispatcher, "throwing_direct", Json::object());
+    ASSERT_FALSE(named.ok());
+    EXPECT_EQ(named.error(), "throwing_direct failed: disk on fire");
 }
 
 TEST(CommandTableTest, WorkerFailureTextsOfTheTaskCommands) {
@@ -136,7 +143,7 @@ TEST(CommandTableTest, WorkerFailureTextsOfTheTaskCommands) {
         EXPECT_EQ(spec->kind, CommandKind::Task);
         auto prepared = spec->prepare(c.args, h.context);
         ASSERT_TRUE(prepared.ok()) << prepared.error();
-        const Reply reply = prepared->on_worker_failure("R");
+        const Reply reply = worker_failure(*spec, *prepared, "R");
         ASSERT_EQ(reply.ok(), c.resolves);
         EXPECT_EQ(c.resolves ? reply.value() : Json(reply.error()), c.expected);
     }

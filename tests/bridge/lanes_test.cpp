@@ -16,7 +16,6 @@
 
 #include "core/bridge/dispatcher.h"
 #include "core/bridge/worker_pool.h"
-#include "core/live_state/live_state.h"
 #include "tests/support/recording_event_sink.h"
 
 namespace korvane::bridge {
@@ -81,8 +80,7 @@ protected:
 
     LaneLog log_;
     testing::RecordingEventSink events_;
-    app::LiveState state_;
-    Context context_{events_, state_};
+    Context context_{events_};
 };
 
 TEST_F(LaneTest, AQuickCommandIsAnsweredWhileTheSlowLaneIsHeld) {

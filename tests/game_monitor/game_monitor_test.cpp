@@ -10,7 +10,6 @@
 #include <thread>
 
 #include "core/bridge/command.h"
-#include "core/live_state/live_state.h"
 #include "platform/process.h"
 #include "tests/support/recording_event_sink.h"
 
@@ -87,8 +86,6 @@ constexpr auto kTestPoll = 100ms;
 
 class GameMonitorTest : public ::testing::Test {
 protected:
-    void TearDown() override { stop_monitor_and_wait(); }
-
     // Waits until `count` events have arrived (or a generous limit passes), then answers them all.
     std::vector<Json> events_after(std::size_t count) {
         for (int attempt = 0; attempt < 500 && sink_.events().size() < count; ++attempt) {
@@ -105,11 +102,12 @@ protected:
     static Json stopped() { return Json{{"event", "game-stopped"}, {"payload", nullptr}}; }
 
     testing::RecordingEventSink sink_;
+    GameMonitor monitor_{sink_};  // stops and waits for its threads before the sink goes
 };
 
 TEST_F(GameMonitorTest, RunningGameIsReportedOnceByItsLowerCaseName) {
     RunningGame game("Game.exe");
-    ASSERT_TRUE(start_monitor(sink_, {"Game.exe"}, kTestPoll));
+    ASSERT_TRUE(monitor_.start({"Game.exe"}, kTestPoll));
     events_after(1);
     let_monitors_poll();
     EXPECT_EQ(sink_.events(), std::vector<Json>{started("game.exe", game.pid())});
@@ -118,7 +116,7 @@ TEST_F(GameMonitorTest, RunningGameIsReportedOnceByItsLowerCaseName) {
 TEST_F(GameMonitorTest, TwoListedGamesGiveOneStartAndOneStopAfterBothEnd) {
     RunningGame game("Game.exe");
     RunningGame other("Other.exe");
-    ASSERT_TRUE(start_monitor(sink_, {"game.exe", "OTHER.EXE"}, kTestPoll));
+    ASSERT_TRUE(monitor_.start({"game.exe", "OTHER.EXE"}, kTestPoll));
     ASSERT_EQ(events_after(1).size(), 1u);
     game.end();
     let_monitors_poll();
@@ -134,8 +132,8 @@ TEST_F(GameMonitorTest, TwoListedGamesGiveOneStartAndOneStopAfterBothEnd) {
 TEST_F(GameMonitorTest, SecondStartIsIgnoredWhileOneRuns) {
     RunningGame game("Game.exe");
     RunningGame other("Other.exe");
-    ASSERT_TRUE(start_monitor(sink_, {"Game.exe"}, kTestPoll));
-    EXPECT_FALSE(start_monitor(sink_, {"Game.exe", "Other.exe"}, kTestPoll));
+    ASSERT_TRUE(monitor_.start({"Game.exe"}, kTestPoll));
+    EXPECT_FALSE(monitor_.start({"Game.exe", "Other.exe"}, kTestPoll));
     events_after(1);
     game.end();
     events_after(2);
@@ -148,10 +146,10 @@ TEST_F(GameMonitorTest, SecondStartIsIgnoredWhileOneRuns) {
 // one, or the game's end would be reported twice.
 TEST_F(GameMonitorTest, StopThenStartWithinOnePollLeavesOneMonitor) {
     RunningGame game("Game.exe");
-    ASSERT_TRUE(start_monitor(sink_, {"Game.exe"}, kTestPoll * 3));
+    ASSERT_TRUE(monitor_.start({"Game.exe"}, kTestPoll * 3));
     ASSERT_EQ(events_after(1).size(), 1u);
-    stop_monitor();
-    ASSERT_TRUE(start_monitor(sink_, {"Game.exe"}, kTestPoll * 3));
+    monitor_.stop();
+    ASSERT_TRUE(monitor_.start({"Game.exe"}, kTestPoll * 3));
     ASSERT_EQ(events_after(2).size(), 2u);
     game.end();
     events_after(3);
@@ -161,16 +159,16 @@ TEST_F(GameMonitorTest, StopThenStartWithinOnePollLeavesOneMonitor) {
 }
 
 TEST_F(GameMonitorTest, StopWithoutMonitorChangesNothing) {
-    stop_monitor();
+    monitor_.stop();
     RunningGame game("Game.exe");
-    ASSERT_TRUE(start_monitor(sink_, {"Game.exe"}, kTestPoll));
+    ASSERT_TRUE(monitor_.start({"Game.exe"}, kTestPoll));
     EXPECT_EQ(events_after(1), std::vector<Json>{started("game.exe", game.pid())});
 }
 
 TEST_F(GameMonitorTest, CommandsStartAtOnceAndStop) {
     RunningGame game("Game.exe");
-    app::LiveState state;
-    bridge::Context context{sink_, state};
+    bridge::ServiceStates states{monitor_};
+    bridge::Context context{sink_, states};
     const auto run = [&](std::string_view name, const Json& args) {
         const bridge::CommandSpec* spec = bridge::find_command(bridge::command_table(), name);
         if (spec == nullptr) return Reply(fail(std::string("no command")));

@@ -14,7 +14,7 @@
 #include <sstream>
 
 #include "app/catalogue_start.h"
-#include "core/live_state/live_state.h"
+#include "tests/support/service_states.h"
 #include "shell/bridge_host.h"
 #include "shell/serve/serve_server.h"
 #include "shell/url_check.h"
@@ -159,8 +159,8 @@ protected:
 
     std::unique_ptr<FakePowerShell> powershell;
     RecordingEventSink events;
-    app::LiveState state;
-    bridge::Dispatcher dispatcher{bridge::Context{events, state}};
+    testing::ServiceStatesForTests services{events};
+    bridge::Dispatcher dispatcher{bridge::Context{events, services.states}};
     std::vector<std::string> opened;
     shell::BridgeHost host{dispatcher, nullptr,
                            shell::DesktopActions{[this](std::string_view url) -> platform::OsResult<void> {
@@ -177,7 +177,7 @@ protected:
 
 TEST_F(HostileBridgeTest, TheWalkCoversEveryCommandAndStartsFromArgumentsEachAccepts) {
     std::set<std::string> listed(commands_without_arguments().begin(), commands_without_arguments().end());
-    bridge::Context context{events, state};
+    bridge::Context context{events, services.states};
     for (const CommandArguments& command : commands_with_arguments()) {
         listed.insert(command.command);
         const bridge::CommandSpec* spec = bridge::find_command(bridge::command_table(), command.command);

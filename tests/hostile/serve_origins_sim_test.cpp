@@ -12,7 +12,6 @@
 #include <map>
 #include <sstream>
 
-#include "core/live_state/live_state.h"
 #include "shell/bridge_host.h"
 #include "shell/serve/serve_server.h"
 #include "tests/support/recording_event_sink.h"
@@ -75,8 +74,7 @@ protected:
     }
 
     testing::RecordingEventSink events;
-    app::LiveState state;
-    bridge::Dispatcher dispatcher{bridge::Context{events, state}, kTable};
+    bridge::Dispatcher dispatcher{bridge::Context{events}, kTable};
     BridgeHost host{dispatcher, nullptr};
     ServeServer server{host, ServeOptions{.token = kToken, .keep_alive_interval = 50ms}};
     int port = 0;

@@ -14,7 +14,7 @@
 #include <optional>
 #include <sstream>
 
-#include "core/live_state/live_state.h"
+#include "tests/support/service_states.h"
 #include "platform/registry.h"
 #include "platform/win32/wide.h"
 #include "shell/page_origin.h"
@@ -203,11 +203,11 @@ protected:
     }
 
     testing::RecordingEventSink events;
-    app::LiveState state;
+    testing::ServiceStatesForTests services{events};
 };
 
 TEST_F(WebView2EventsTest, OnlyMessagesFromThePagesOwnOriginReachTheCore) {
-    bridge::Dispatcher dispatcher(bridge::Context{events, state}, kNoteTable);
+    bridge::Dispatcher dispatcher(bridge::Context{events}, kNoteTable);
     BridgeHost host(dispatcher, nullptr);
     const std::wstring message = LR"({"id": 3, "cmd": "note", "args": {"n": 1}})";
     for (const wchar_t* source : {L"https://korvane.invalid/", L"https://korvane.invalid/index.html?x=1#top",
@@ -231,7 +231,7 @@ TEST_F(WebView2EventsTest, OnlyMessagesFromThePagesOwnOriginReachTheCore) {
 }
 
 TEST_F(WebView2EventsTest, HostileMessagesGetOneErrorEachAndTheCoreKeepsAnswering) {
-    bridge::Dispatcher dispatcher(bridge::Context{events, state});  // the program's own table
+    bridge::Dispatcher dispatcher(bridge::Context{events, services.states});  // the program's own table
     BridgeHost host(dispatcher, nullptr);
     const std::wstring page = L"https://korvane.invalid/";
     const auto expect_error = [](const std::optional<std::string>& reply, const Json& id, const std::string& start) {

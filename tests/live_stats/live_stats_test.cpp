@@ -24,13 +24,13 @@ struct CellFigures {
     float percent;
     std::uint64_t samples;
 };
-CellFigures cell_figures(app::LoadCell& cell) {
+CellFigures cell_figures(LoadCell& cell) {
     std::lock_guard lock(cell.mutex);
     return {cell.percent, cell.samples};
 }
 
 TEST(LiveStatsTest, AnswersTheCellsAndFreshFiguresInOrder) {
-    app::LiveState state;
+    LiveState state;
     state.cpu->percent = 12.3f;
     state.gpu->percent = 0.1f;
     const Json stats = live_stats(state);
@@ -76,7 +76,7 @@ TEST(LoadSamplerTest, SamplesAreClampedAndFailuresReadAsZero) {
 }
 
 TEST(LoadSamplerTest, StoresEachSampleAndStopsWithoutWaitingOutItsPause) {
-    auto cell = std::make_shared<app::LoadCell>();
+    auto cell = std::make_shared<LoadCell>();
     std::atomic<int> calls = 0;
     {
         // An hour between samples: destruction must interrupt the pause, or this test hangs.
@@ -122,7 +122,7 @@ protected:
 
     std::atomic<std::int64_t> now_ms_ = 1'000'000;
     std::atomic<int> cpu_meters_made_ = 0;
-    app::LiveState state_;
+    LiveState state_;
 };
 
 TEST_F(OnDemandSamplersTest, SampleOnlyWhileTheFiguresAreAskedFor) {
@@ -186,7 +186,7 @@ TEST_F(OnDemandSamplersTest, CallsFromSeveralThreadsAsTheSamplersEndLeaveThemRun
 TEST(LoadSamplerTest, StartUpSamplersKeepTheCpuCellCurrentOnceAskedFor) {
     testing::RecordingEventSink events;
     app::CoreServices core(events);
-    const auto cpu_load = [&] { return cell_figures(*core.state().cpu); };
+    const auto cpu_load = [&] { return cell_figures(*core.live_state().cpu); };
     std::this_thread::sleep_for(100ms);
     EXPECT_EQ(cpu_load().samples, 0u) << "nothing samples before get_live_stats is called";
     std::promise<Reply> answered;

@@ -3,11 +3,11 @@
 #include <gtest/gtest.h>
 
 #include <future>
+#include <set>
 #include <string>
 #include <vector>
 
 #include "core/config/config.h"
-#include "core/live_state/live_state.h"
 #include "shell/url_check.h"
 #include "tests/support/recording_event_sink.h"
 
@@ -32,8 +32,7 @@ struct RecordingControls : WindowControls {
 class BridgeHostTest : public ::testing::Test {
 protected:
     testing::RecordingEventSink events;
-    app::LiveState state;
-    bridge::Dispatcher dispatcher{bridge::Context{events, state}, kTable};
+    bridge::Dispatcher dispatcher{bridge::Context{events}, kTable};
     RecordingControls controls;
     std::vector<std::string> opened;
     std::vector<std::string> log;  // desktop actions and window calls, in order
@@ -195,6 +194,16 @@ TEST_F(BridgeHostTest, CommandsGoToTheDispatcherWithTheirId) {
     EXPECT_EQ(send(R"({"id": 13, "cmd": "echo"})"), resolved(13, Json::object())) << "no args is no arguments";
     EXPECT_EQ(send(R"({"id": 14, "cmd": "update_check", "args": {}})"),
               rejected(14, "command update_check not found"));
+}
+
+// A shell operation is answered before the command table, so a command of the same name would
+// never be reached.
+TEST(ShellOperationsTable, NamesAreUniqueAndShadowNoCommand) {
+    std::set<std::string_view> names;
+    for (const ShellOperation& operation : shell_operations()) {
+        EXPECT_TRUE(names.insert(operation.name).second) << operation.name << " has two rows";
+        EXPECT_EQ(bridge::find_command(bridge::command_table(), operation.name), nullptr) << operation.name;
+    }
 }
 
 TEST_F(BridgeHostTest, UnreadableMessagesGetOneErrorReply) {

@@ -9,7 +9,6 @@
 #include <random>
 
 #include "core/config/config.h"
-#include "core/live_state/live_state.h"
 #include "shell/bridge_host.h"
 #include "tests/support/recording_event_sink.h"
 
@@ -136,8 +135,7 @@ struct WindowWithDialogs : WindowControls {
 class SelectionFileOpsTest : public ::testing::Test {
 protected:
     testing::RecordingEventSink events;
-    app::LiveState state;
-    bridge::Dispatcher dispatcher{bridge::Context{events, state}, {}};
+    bridge::Dispatcher dispatcher{bridge::Context{events}, {}};
     ScriptedDialogs dialogs;
     WindowWithDialogs window;
     TempFolder folder;

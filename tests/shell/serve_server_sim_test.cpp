@@ -14,7 +14,6 @@
 #include <thread>
 #include <vector>
 
-#include "core/live_state/live_state.h"
 #include "shell/content_policy.h"
 #include "shell/embedded_page.h"
 #include "shell/event_relay.h"
@@ -68,8 +67,7 @@ protected:
     }
 
     EventRelay relay;
-    app::LiveState state;
-    bridge::Dispatcher dispatcher{bridge::Context{relay, state}, kTable};
+    bridge::Dispatcher dispatcher{bridge::Context{relay}, kTable};
     BridgeHost host{dispatcher, nullptr};
     ServeServer server{host, ServeOptions{.port = 0,
                                           .token = kToken,

@@ -14,7 +14,6 @@
 #include <vector>
 
 #include "core/bridge/dispatcher.h"
-#include "core/live_state/live_state.h"
 #include "shell/event_relay.h"
 #include "shell/webview2/app_window.h"
 
@@ -87,8 +86,7 @@ protected:
     }
 
     EventRelay events_;
-    app::LiveState state_;
-    bridge::Dispatcher dispatcher_{bridge::Context{events_, state_}, {}};
+    bridge::Dispatcher dispatcher_{bridge::Context{events_}, {}};
     std::filesystem::path data_;
 };
 

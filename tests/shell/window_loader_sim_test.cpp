@@ -20,7 +20,6 @@
 #include <thread>
 #include <vector>
 
-#include "core/live_state/live_state.h"
 #include "shell/event_relay.h"
 #include "shell/gtk/window_module.h"
 #include "tests/support/registry_sandbox.h"
@@ -43,8 +42,7 @@ fs::path c_library() {
 class WindowLoaderTest : public testing::RegistrySandbox {
 protected:
     EventRelay relay;
-    app::LiveState state;
-    bridge::Dispatcher dispatcher{bridge::Context{relay, state}, {}};
+    bridge::Dispatcher dispatcher{bridge::Context{relay}, {}};
 
     std::string read_text(const fs::path& file) {
         std::ifstream in(file);

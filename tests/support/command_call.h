@@ -6,7 +6,7 @@
 #include <string_view>
 
 #include "core/bridge/command.h"
-#include "core/live_state/live_state.h"
+#include "tests/support/service_states.h"
 #include "tests/support/recording_event_sink.h"
 
 namespace korvane::testing {
@@ -24,8 +24,8 @@ public:
 
 private:
     RecordingEventSink events_;
-    app::LiveState state_;
-    bridge::Context context_{events_, state_};
+    ServiceStatesForTests services_{events_};
+    bridge::Context context_{events_, services_.states};
 };
 
 }  // namespace korvane::testing

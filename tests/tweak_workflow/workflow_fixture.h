@@ -13,7 +13,7 @@
 
 #include "core/activity_log/activity_log.h"
 #include "core/bridge/command.h"
-#include "core/live_state/live_state.h"
+#include "tests/support/service_states.h"
 #include "platform/registry.h"
 #include "tests/support/fixture_catalogue.h"
 #include "tests/support/recording_event_sink.h"
@@ -173,8 +173,8 @@ private:
         }
     }
 
-    app::LiveState state_;
-    bridge::Context context_{events_, state_};
+    testing::ServiceStatesForTests services_{events_};
+    bridge::Context context_{events_, services_.states};
 };
 
 }  // namespace korvane::testing

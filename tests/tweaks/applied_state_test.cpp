@@ -4,7 +4,6 @@
 
 #include "platform/registry.h"
 #include "platform/utf16.h"
-#include "core/live_state/live_state.h"
 #include "core/bridge/command.h"
 #include "tests/support/fixture_catalogue.h"
 #include "tests/support/recording_event_sink.h"
@@ -78,8 +77,7 @@ TEST_F(TweakEngineTest, TheAppliedOptionIsRecordedUntilTheUndo) {
     const Json options = Json::parse(R"([{"id": "us", "label": "US"}, {"id": "uk", "label": "UK"}, {"id": "au", "label": "AU"}])");
     testing::install_catalogue(Json{{batch, Json{{"name", "Batch"}, {"options", options}}},
                                     {single, Json{{"name", "Single"}, {"options", options}}}});
-    app::LiveState state;
-    bridge::Context context{events, state};
+    bridge::Context context{events};
     const auto call = [&](std::string_view name, const Json& args) {
         auto prepared = bridge::find_command(bridge::command_table(), name)->prepare(args, context);
         return prepared ? prepared->run() : Reply(fail(prepared.error()));

@@ -12,7 +12,6 @@
 
 #include "core/bridge/command.h"
 #include "core/config/config.h"
-#include "core/live_state/live_state.h"
 #include "platform/utf16.h"
 #include "services/usage_ping/host_name_hash.h"
 #include "services/usage_ping/machine_id.h"
@@ -95,14 +94,13 @@ protected:
     Reply run(std::string_view name, const Json& args) {
         const bridge::CommandSpec* spec = bridge::find_command(bridge::command_table(), name);
         if (spec == nullptr) return fail(std::string("no command ") + std::string(name));
-        bridge::Context context{events_, state_};
+        bridge::Context context{events_};
         auto prepared = spec->prepare(args, context);
         if (!prepared) return fail(prepared.error());
         return prepared->run();
     }
 
     testing::RecordingEventSink events_;
-    app::LiveState state_;
 };
 
 TEST_F(UsagePingTest, ServiceReceivesTheBodyByteForByteWithApostrophesIntact) {

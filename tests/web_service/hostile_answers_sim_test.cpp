@@ -10,7 +10,7 @@
 #include <string>
 
 #include "app/catalogue_start.h"
-#include "core/live_state/live_state.h"
+#include "tests/support/service_states.h"
 #include "shell/bridge_host.h"
 #include "tests/support/catalogue_signing.h"
 #include "tests/support/fake_powershell.h"
@@ -77,8 +77,8 @@ protected:
 
     FakePowerShell powershell;
     RecordingEventSink events;
-    app::LiveState state;
-    bridge::Dispatcher dispatcher{bridge::Context{events, state}};
+    testing::ServiceStatesForTests services{events};
+    bridge::Dispatcher dispatcher{bridge::Context{events, services.states}};
     shell::BridgeHost host{dispatcher, nullptr,
                            shell::DesktopActions{[](std::string_view) -> platform::OsResult<void> { return {}; },
                                                  []() -> platform::OsResult<void> { return {}; }},

@@ -1,4 +1,5 @@
-// No OS code: the core's one shared state, built once at start-up and handed to commands.
+// No OS code: the live statistics' state, built once at start-up (CoreServices) and handed to
+// get_live_stats through the bridge's context.
 #pragma once
 
 #include <cstdint>
@@ -7,7 +8,7 @@
 
 #include "platform/system_reader.h"
 
-namespace korvane::app {
+namespace korvane::services::live_stats {
 
 // The latest load of one processor kind in percent (0..100). Written only by its sampler thread,
 // which holds the second reference; 0 while no sampler runs.
@@ -47,4 +48,4 @@ struct LiveState {
     DemandCell demand;
 };
 
-}  // namespace korvane::app
+}  // namespace korvane::services::live_stats
