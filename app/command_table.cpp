@@ -1,18 +1,46 @@
-// No OS code: the one table of bridge commands, a row each: name, kind, function and lane. Each
-// service declares its commands' functions in its commands.h (arguments read with read_args);
-// the dispatcher answers "<name> failed: <reason>" when a command's work fails, unless the
-// command gives an answer of its own.
+// No OS code: the one table of bridge commands, a row each: name, kind, function and lane. A
+// command is a plain function in its service's commands.cpp, declared here by name (its
+// arguments are read with read_args); the dispatcher answers "<name> failed: <reason>" when a
+// command's work fails, unless the command gives an answer of its own.
 #include "core/bridge/command.h"
-#include "services/game_monitor/commands.h"
-#include "services/inventory/commands.h"
-#include "services/live_stats/commands.h"
-#include "services/maintenance/commands.h"
-#include "services/restore_points/commands.h"
-#include "services/startup_programs/commands.h"
-#include "services/update/commands.h"
-#include "services/usage_ping/commands.h"
-#include "services/web_service/commands.h"
-#include "services/tweak_workflow/commands.h"
+
+namespace korvane::services::game_monitor {
+bridge::CommandFn prepare_start_game_monitor, prepare_stop_game_monitor;
+}
+namespace korvane::services::inventory {
+bridge::CommandFn prepare_get_system_info;
+}
+namespace korvane::services::live_stats {
+bridge::CommandFn prepare_get_live_stats;
+}
+namespace korvane::services::maintenance {
+bridge::CommandFn prepare_is_elevated, prepare_is_laptop, prepare_free_system_ram, prepare_clear_temp_files,
+                  prepare_restart_explorer;
+}
+namespace korvane::services::restore_points {
+bridge::CommandFn prepare_create_restore_point, prepare_get_restore_points, prepare_run_system_restore;
+}
+namespace korvane::services::startup_programs {
+bridge::CommandFn prepare_list_startup_programs, prepare_set_startup_enabled;
+}
+namespace korvane::services::tweak_workflow {
+bridge::CommandFn prepare_get_catalogue, prepare_refresh_catalogue, prepare_get_applied_tweaks,
+                  prepare_get_stale_tweaks, prepare_restore_deprecated_tweaks, prepare_launch_scan,
+                  prepare_apply_tweak, prepare_undo_tweak, prepare_apply_tweaks_batch, prepare_undo_tweaks_batch,
+                  prepare_is_restore_point_recorded, prepare_get_change_journal, prepare_restore_previous_values,
+                  prepare_check_drift, prepare_preview_tweaks, prepare_read_selection, prepare_load_log,
+                  prepare_clear_log;
+}
+namespace korvane::services::update {
+bridge::CommandFn prepare_update_check, prepare_update_install;
+}
+namespace korvane::services::usage_ping {
+bridge::CommandFn prepare_send_telemetry_ping, prepare_get_machine_id, prepare_get_usage_ping_setting,
+                  prepare_set_usage_ping_setting;
+}
+namespace korvane::services::web_service {
+bridge::CommandFn prepare_fetch_games, prepare_fetch_tweak_stats;
+}
 
 namespace korvane::bridge {
 namespace {

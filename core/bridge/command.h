@@ -76,7 +76,10 @@ struct PreparedCommand {
     std::function<Reply(const std::string& reason)> on_worker_failure = {};
 };
 
-using PrepareFn = Result<PreparedCommand, std::string> (*)(const Json& args, Context& context);
+// A command's function: reads the arguments and answers the work, or the refusal. The type also
+// declares one (`bridge::CommandFn prepare_x;`), which is how the table's file names them.
+using CommandFn = Result<PreparedCommand, std::string>(const Json& args, Context& context);
+using PrepareFn = CommandFn*;
 
 struct CommandSpec {
     std::string_view name;

@@ -1,5 +1,5 @@
 // No OS code: the maintenance actions' bridge commands.
-#include "services/maintenance/commands.h"
+#include "core/bridge/command.h"
 
 #include "platform/registry.h"
 #include "platform/power.h"
@@ -10,6 +10,8 @@
 #include "tweaks/tweak_procedures.h"
 
 namespace korvane::services::maintenance {
+
+using Prepared = Result<bridge::PreparedCommand, std::string>;
 namespace {
 
 template <class T>
@@ -29,6 +31,7 @@ bool machine_policy_keys_writable() {
     return reg::Key::open(reg::Hive::LocalMachine, kMachinePolicyKey, reg::Access::Write).ok();
 }
 
+// Booleans; never reject.
 Prepared prepare_is_elevated(const Json&, bridge::Context&) {
     return bridge::PreparedCommand{[] { return Reply(Json(machine_policy_keys_writable())); }};
 }
@@ -38,6 +41,7 @@ Prepared prepare_is_laptop(const Json&, bridge::Context&) {
         [] { return Reply(Json(platform::has_system_battery(platform::read_battery_flag()))); }};
 }
 
+// Reject with the PowerShell runner's text.
 Prepared prepare_free_system_ram(const Json&, bridge::Context&) {
     return bridge::PreparedCommand{[] { return reply_from(free_system_ram()); }};
 }

@@ -1,5 +1,5 @@
 // No OS code: the restore-point commands of the bridge.
-#include "services/restore_points/commands.h"
+#include "core/bridge/command.h"
 
 #include "core/powershell/runner.h"
 #include "services/restore_points/listing.h"
@@ -13,6 +13,7 @@ constexpr std::uint64_t kScriptTimeoutSecs = 180;
 
 }  // namespace
 
+// No arguments; resolves with the creation script's output (normally empty).
 Result<bridge::PreparedCommand, std::string> prepare_create_restore_point(const Json&, bridge::Context&) {
     return bridge::PreparedCommand{[]() -> Reply {
         auto output = powershell::run_script(kCreateScript, "restore_point", kScriptTimeoutSecs);
@@ -21,6 +22,7 @@ Result<bridge::PreparedCommand, std::string> prepare_create_restore_point(const 
     }};
 }
 
+// No arguments; resolves with the machine's restore points, never with an empty list.
 Result<bridge::PreparedCommand, std::string> prepare_get_restore_points(const Json&, bridge::Context&) {
     return bridge::PreparedCommand{[]() -> Reply {
         auto outcome = run_listing_script(kListScript, kListingTimeLimit);
@@ -30,6 +32,7 @@ Result<bridge::PreparedCommand, std::string> prepare_get_restore_points(const Js
     }};
 }
 
+// "sequenceNumber": u32; resolves with null (when Windows does not restart first).
 Result<bridge::PreparedCommand, std::string> prepare_run_system_restore(const Json& args, bridge::Context&) {
     auto read = bridge::read_args(args, "run_system_restore", bridge::field("sequenceNumber", bridge::read_u32));
     if (!read) return fail(std::move(read).error());

@@ -1,11 +1,12 @@
 // No OS code: the startup-program commands of the bridge.
-#include "services/startup_programs/commands.h"
+#include "core/bridge/command.h"
 
 #include "services/startup_programs/listing.h"
 #include "services/startup_programs/switching.h"
 
 namespace korvane::services::startup_programs {
 
+// No arguments; resolves with [{"name", "command", "hive", "enabled"}], sorted; never rejects.
 Result<bridge::PreparedCommand, std::string> prepare_list_startup_programs(const Json&, bridge::Context&) {
     return bridge::PreparedCommand{[]() -> Reply {
         Json listed = Json::array();
@@ -14,6 +15,7 @@ Result<bridge::PreparedCommand, std::string> prepare_list_startup_programs(const
     }};
 }
 
+// "name": string, "hive": string, "enabled": bool; resolves with null.
 Result<bridge::PreparedCommand, std::string> prepare_set_startup_enabled(const Json& args, bridge::Context&) {
     auto read = bridge::read_args(args, "set_startup_enabled", bridge::field("name", bridge::read_name),
                                   bridge::field("hive", bridge::read_name),

@@ -1,5 +1,6 @@
-// No OS code: the tweak workflow's bridge commands.
-#include "services/tweak_workflow/commands.h"
+// No OS code: the tweak workflow's bridge commands. Every one names tweaks by id (and option); a
+// definition sent by a caller is refused.
+#include "core/bridge/command.h"
 
 #include "core/activity_log/activity_log.h"
 #include "core/config/config.h"
@@ -14,6 +15,8 @@
 #include "tweaks/selection_file.h"
 
 namespace korvane::services::tweak_workflow {
+
+using Prepared = Result<bridge::PreparedCommand, std::string>;
 namespace {
 
 using bridge::PreparedCommand;

@@ -1,5 +1,5 @@
 // No OS code: the window shell's web-service operations, as bridge commands.
-#include "services/web_service/commands.h"
+#include "core/bridge/command.h"
 
 #include "core/config/config.h"
 #include "services/web_service/service_data.h"
@@ -21,6 +21,9 @@ bridge::PreparedCommand fetch_object(std::string_view path, std::string what) {
 
 }  // namespace
 
+// "fetch_games": the service's game list (a JSON object whose member names are the games Game
+// Boost watches for); "fetch_tweak_stats": tweak id to the number of users who applied it. Each
+// waits at most 6 s and is rejected, "<what> failed: <reason>", unless the answer is an object.
 Result<bridge::PreparedCommand, std::string> prepare_fetch_games(const Json&, bridge::Context&) {
     return fetch_object(kGamesPath, "Game list request");
 }

@@ -1,7 +1,5 @@
 // The restore-point commands against the test stand-in for PowerShell: what reaches PowerShell,
 // and what is refused before it starts.
-#include "services/restore_points/commands.h"
-
 #include <gtest/gtest.h>
 
 #include "services/restore_points/listing_run.h"
