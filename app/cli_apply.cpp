@@ -190,10 +190,7 @@ void print_outcome(Streams streams, const Catalogue& catalogue, const Json& answ
 }  // namespace
 
 int run_apply(const std::vector<std::string>& args, Streams streams) {
-    if (!args.empty() && is_help_argument(args.front())) {
-        print_command_help(streams.out, kCommand);
-        return kExitDone;
-    }
+    if (printed_command_help(args, streams.out, kCommand)) return kExitDone;
     auto parsed = parse_arguments(args);
     if (!parsed) return usage_error(streams, kCommand, parsed.error());
     const ApplyArguments& options = *parsed;
@@ -210,11 +207,8 @@ int run_apply(const std::vector<std::string>& args, Streams streams) {
     }
 
     CoreSession core;
-    auto catalogue_read = catalogue_from_core(core);
-    if (!catalogue_read) {
-        streams.err << "korvane apply: " << catalogue_read.error() << "\n";
-        return kExitFailed;
-    }
+    const auto catalogue_read = catalogue_from_core(core, streams.err, "apply");
+    if (!catalogue_read) return kExitFailed;
     const Catalogue& catalogue = *catalogue_read;
     // Ids typed on the command line are checked up front; a file's unknown ids are skipped by the core.
     if (!options.from) {

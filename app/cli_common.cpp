@@ -49,11 +49,14 @@ std::filesystem::path command_line_path(const std::string& name) {
     return std::filesystem::path(std::u8string(name.begin(), name.end()));
 }
 
-Result<Catalogue, std::string> catalogue_from_core(CoreSession& core) {
+std::optional<Catalogue> catalogue_from_core(CoreSession& core, std::ostream& err, std::string_view command) {
     const Reply answer = core.call("get_catalogue");
-    if (!answer) return fail(answer.error());
-    const Json* entries = bridge::find_member(*answer, "tweaks");
-    if (entries == nullptr || !entries->is_object()) return fail(std::string("the core answered no catalogue"));
+    const Json* entries = answer ? bridge::find_member(*answer, "tweaks") : nullptr;
+    if (entries == nullptr || !entries->is_object()) {
+        err << "korvane " << command << ": " << (answer ? std::string("the core answered no catalogue") : answer.error())
+            << "\n";
+        return std::nullopt;
+    }
     return Catalogue(*entries);
 }
 

@@ -36,8 +36,9 @@ ProgressStyle progress_style(Streams streams, bool json);
 // A file name given on the command line (UTF-8) as a path.
 std::filesystem::path command_line_path(const std::string& name);
 
-// The catalogue in use, as the core answers get_catalogue (hidden entries left out).
-Result<Catalogue, std::string> catalogue_from_core(CoreSession& core);
+// The catalogue in use, as the core answers get_catalogue (hidden entries left out); or nothing,
+// having written "korvane <command>: <reason>" to `err`.
+std::optional<Catalogue> catalogue_from_core(CoreSession& core, std::ostream& err, std::string_view command);
 // Writes the whole file, "-" being standard output.
 Result<void, std::string> write_named_file(const std::string& name, const std::string& text, std::ostream& out);
 

@@ -117,4 +117,10 @@ bool is_help_argument(std::string_view argument) {
     return argument == "--help" || argument == "-h" || argument == "/?";
 }
 
+bool printed_command_help(const std::vector<std::string>& args, std::ostream& out, std::string_view command) {
+    if (args.empty() || !is_help_argument(args.front())) return false;
+    print_command_help(out, command);
+    return true;
+}
+
 }  // namespace korvane::app

@@ -4,6 +4,7 @@
 #include <ostream>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace korvane::app {
 
@@ -14,5 +15,7 @@ void print_command_help(std::ostream& out, std::string_view command);
 // The lines that `korvane --help` shows for these commands.
 void print_automation_summary(std::ostream& out);
 bool is_help_argument(std::string_view argument);
+// When the first argument asks for help: prints the command's help and answers true.
+bool printed_command_help(const std::vector<std::string>& args, std::ostream& out, std::string_view command);
 
 }  // namespace korvane::app

@@ -82,11 +82,8 @@ std::string drift_line(const Json& value) {
 
 std::optional<Snapshot> take_snapshot(Streams streams, std::string_view command) {
     CoreSession core;
-    auto catalogue = catalogue_from_core(core);
-    if (!catalogue) {
-        streams.err << "korvane " << command << ": " << catalogue.error() << "\n";
-        return std::nullopt;
-    }
+    auto catalogue = catalogue_from_core(core, streams.err, command);
+    if (!catalogue) return std::nullopt;
     auto state = read_applied_state(core, *catalogue);
     if (!state) {
         streams.err << "korvane " << command << ": reading the applied tweaks failed: " << state.error() << "\n";
@@ -111,19 +108,31 @@ Result<bool, std::string> json_flag_only(const std::vector<std::string>& args) {
     return json;
 }
 
+// The opening list and status share: help, then --json alone, then the core's snapshot; or the
+// exit code the command ends with there.
+struct ReportRequest {
+    bool json = false;
+    Snapshot snapshot;
+};
+
+Result<ReportRequest, int> open_report(const std::vector<std::string>& args, Streams streams, std::string_view command) {
+    if (printed_command_help(args, streams.out, command)) return fail(kExitDone);
+    const auto json = json_flag_only(args);
+    if (!json) return fail(usage_error(streams, command, json.error()));
+    auto snapshot = take_snapshot(streams, command);
+    if (!snapshot) return fail(kExitFailed);
+    return ReportRequest{*json, std::move(snapshot).value()};
+}
+
 }  // namespace
 
 int run_list(const std::vector<std::string>& args, Streams streams) {
     constexpr std::string_view kCommand = "list";
-    if (!args.empty() && is_help_argument(args.front())) {
-        print_command_help(streams.out, kCommand);
-        return kExitDone;
-    }
-    const auto json = json_flag_only(args);
-    if (!json) return usage_error(streams, kCommand, json.error());
-    const auto snapshot = take_snapshot(streams, kCommand);
-    if (!snapshot) return kExitFailed;
-    const Catalogue& catalogue = snapshot->catalogue;
+    auto request = open_report(args, streams, kCommand);
+    if (!request) return request.error();
+    const bool json = request->json;
+    const Snapshot& snapshot = request->snapshot;
+    const Catalogue& catalogue = snapshot.catalogue;
 
     Json rows = Json::array();
     for (const std::string& id : catalogue.ids()) {
@@ -132,12 +141,12 @@ int run_list(const std::vector<std::string>& args, Streams streams) {
                             {"name", catalogue.name(id)},
                             {"category", entry_text(entry, "category")},
                             {"risk", entry_text(entry, "risk")},
-                            {"applied", snapshot->state.shown_applied(catalogue, id)},
-                            {"stale", snapshot->state.is_recorded(id) && snapshot->state.stale.contains(id)},
-                            {"drifted", snapshot->is_drifted(id)},
+                            {"applied", snapshot.state.shown_applied(catalogue, id)},
+                            {"stale", snapshot.state.is_recorded(id) && snapshot.state.stale.contains(id)},
+                            {"drifted", snapshot.is_drifted(id)},
                             {"options", option_ids(entry)}});
     }
-    if (*json) {
+    if (json) {
         streams.out << json_line(rows) << "\n" << std::flush;
         return kExitDone;
     }
@@ -158,15 +167,11 @@ int run_list(const std::vector<std::string>& args, Streams streams) {
 
 int run_status(const std::vector<std::string>& args, Streams streams) {
     constexpr std::string_view kCommand = "status";
-    if (!args.empty() && is_help_argument(args.front())) {
-        print_command_help(streams.out, kCommand);
-        return kExitDone;
-    }
-    const auto json = json_flag_only(args);
-    if (!json) return usage_error(streams, kCommand, json.error());
-    const auto snapshot = take_snapshot(streams, kCommand);
-    if (!snapshot) return kExitFailed;
-    const Catalogue& catalogue = snapshot->catalogue;
+    auto request = open_report(args, streams, kCommand);
+    if (!request) return request.error();
+    const bool json = request->json;
+    const Snapshot& snapshot = request->snapshot;
+    const Catalogue& catalogue = snapshot.catalogue;
     const auto options = tweaks::applied_options();
 
     Json applied = Json::array();
@@ -174,7 +179,7 @@ int run_status(const std::vector<std::string>& args, Streams streams) {
     Json deprecated = Json::array();
     Json unknown = Json::array();
     Json drifted = Json::array();
-    for (const std::string& id : snapshot->state.recorded) {
+    for (const std::string& id : snapshot.state.recorded) {
         const Json* entry = catalogue.find(id);
         if (entry == nullptr) {
             unknown.push_back(id);
@@ -183,18 +188,18 @@ int run_status(const std::vector<std::string>& args, Streams streams) {
         const auto option = applied_option(*entry, options, id);
         Json row{{"id", id}, {"name", catalogue.name(id)}, {"option", option ? Json(*option) : Json(nullptr)}};
         if (tweaks::deprecated_for_restore(*entry)) deprecated.push_back(std::move(row));
-        else if (snapshot->state.stale.contains(id)) stale.push_back(std::move(row));
+        else if (snapshot.state.stale.contains(id)) stale.push_back(std::move(row));
         else {
-            if (snapshot->is_drifted(id)) {
+            if (snapshot.is_drifted(id)) {
                 Json drifted_row = row;
-                drifted_row["values"] = snapshot->drifted.at(id);
+                drifted_row["values"] = snapshot.drifted.at(id);
                 drifted.push_back(std::move(drifted_row));
             }
             applied.push_back(std::move(row));
         }
     }
-    const bool restore_recorded = snapshot->restore_point_recorded;
-    if (*json) {
+    const bool restore_recorded = snapshot.restore_point_recorded;
+    if (json) {
         streams.out << json_line(Json{{"applied", applied},
                                       {"stale", stale},
                                       {"drifted", drifted},
@@ -218,7 +223,7 @@ int run_status(const std::vector<std::string>& args, Streams streams) {
             streams.out << "\n";
         }
     };
-    if (snapshot->state.recorded.empty()) streams.out << "No tweaks applied.\n";
+    if (snapshot.state.recorded.empty()) streams.out << "No tweaks applied.\n";
     group("Applied", applied);
     group("Stale: applied under an older definition, apply again to update", stale);
     if (!drifted.empty()) {
@@ -239,10 +244,7 @@ int run_status(const std::vector<std::string>& args, Streams streams) {
 
 int run_export(const std::vector<std::string>& args, Streams streams) {
     constexpr std::string_view kCommand = "export";
-    if (!args.empty() && is_help_argument(args.front())) {
-        print_command_help(streams.out, kCommand);
-        return kExitDone;
-    }
+    if (printed_command_help(args, streams.out, kCommand)) return kExitDone;
     if (args.size() != 1 || (args[0].starts_with("-") && args[0] != "-")) {
         return usage_error(streams, kCommand, args.empty() ? "name the file to write" : "give exactly one file name");
     }

@@ -38,19 +38,13 @@ Result<UndoArguments, std::string> parse_undo_arguments(const std::vector<std::s
 }  // namespace
 
 int run_undo(const std::vector<std::string>& args, Streams streams) {
-    if (!args.empty() && is_help_argument(args.front())) {
-        print_command_help(streams.out, kUndoCommand);
-        return kExitDone;
-    }
+    if (printed_command_help(args, streams.out, kUndoCommand)) return kExitDone;
     auto parsed = parse_undo_arguments(args);
     if (!parsed) return usage_error(streams, kUndoCommand, parsed.error());
 
     CoreSession core;
-    auto catalogue_read = catalogue_from_core(core);
-    if (!catalogue_read) {
-        streams.err << "korvane undo: " << catalogue_read.error() << "\n";
-        return kExitFailed;
-    }
+    const auto catalogue_read = catalogue_from_core(core, streams.err, "undo");
+    if (!catalogue_read) return kExitFailed;
     const Catalogue& catalogue = *catalogue_read;
     for (const std::string& id : parsed->ids) {
         if (catalogue.find(id) == nullptr) return usage_error(streams, kUndoCommand, "no tweak \"" + id + "\" (see korvane list)");
