@@ -8,7 +8,7 @@
 #include "fuzz/fuzz_check.h"
 #include "services/restore_points/listing.h"
 
-namespace rp = korvane::restore_points;
+namespace rp = korvane::services::restore_points;
 using korvane::Json;
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {

@@ -9,7 +9,7 @@
 #include "fuzz/fuzz_check.h"
 #include "services/startup_programs/listing.h"
 
-namespace sp = korvane::startup_programs;
+namespace sp = korvane::services::startup_programs;
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     const std::string output = korvane::powershell::decode_lossy(korvane::fuzz::as_text(data, size));
